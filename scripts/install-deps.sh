@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs every Debian package Brackwell needs to build, test, benchmark and run.
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends \
+  g++ cmake ninja-build pkg-config make \
+  libsqlite3-dev sqlite3 \
+  mdbtools mdbtools-dev libglib2.0-dev \
+  libcairo2-dev libpango1.0-dev fonts-dejavu-core \
+  libgdk-pixbuf-2.0-dev \
+  libpugixml-dev \
+  libcups2-dev cups cups-client cups-bsd printer-driver-cups-pdf \
+  libcli11-dev nlohmann-json3-dev \
+  libgtest-dev libgmock-dev poppler-utils \
+  libbenchmark-dev \
+  clang libclang-rt-14-dev

@@ -1,0 +1,19 @@
+#pragma once
+// One year of an asset's straight-line ("SL") or diminishing-value ("DV") schedule.
+
+#include <cstdint>
+#include <string>
+
+#include "accounting/financial_year.h"
+
+namespace brackwell {
+
+// In: nOpening the cost. Out: the written-down value at the start of year iReqYear and
+// that year's depreciation, as the schedule's rules give them.
+void YearDepnFor(double dPurchase, double& nOpening, std::int16_t iReqYear, float nPercent, const std::string& sType,
+                 double& nDepn, const YearEndMonthReader& readMonth, const StepFailureHandler& onFailure);
+// The same for a known year-end month; nothing can fail.
+void YearDepnFor(double dPurchase, double& nOpening, std::int16_t iReqYear, float nPercent, const std::string& sType,
+                 double& nDepn, int yearEndMonth);
+
+}  // namespace brackwell

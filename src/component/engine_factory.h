@@ -1,0 +1,37 @@
+#pragma once
+// Creates report engines by programmatic identifier, as the host's object registry does.
+// An engine registers a creator under its identifier; the host sets the options that
+// every new engine starts with (destination, output file, printer queue).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "component/report_engine.h"
+
+namespace brackwell {
+
+inline constexpr const char* kEngineProgId = "Pagewright.Report";
+
+// What the host configures on a new engine before a run.
+struct EngineOptions {
+    std::int32_t destination = destination::kPreview;
+    std::string outputPath;    // the export file for file destinations
+    std::string printerQueue;  // empty: the default queue
+};
+
+using EngineCreator = std::function<std::shared_ptr<Report>(const EngineOptions&)>;
+
+// Registers (or, with an empty creator, removes) the creator for an identifier and
+// returns the one it replaces.
+EngineCreator registerEngine(const std::string& progId, EngineCreator creator);
+
+// A new engine for the identifier, set up with the host's options; error 429 when none
+// is registered.
+std::shared_ptr<Report> createEngine(const std::string& progId);
+
+void setEngineOptions(EngineOptions options);
+const EngineOptions& engineOptions();
+
+}  // namespace brackwell

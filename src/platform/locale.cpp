@@ -1,0 +1,57 @@
+#include "platform/locale.h"
+
+#include <clocale>
+#include <langinfo.h>
+
+namespace brackwell::platform {
+
+namespace {
+
+thread_local std::optional<Locale> tOverride;
+
+// The first character of a date or time format that is neither a conversion nor a
+// letter, such as "/" in "%m/%d/%y".
+std::string separatorOf(const char* format, const std::string& fallback) {
+    if (format == nullptr) return fallback;
+    for (const char* p = format; *p; ++p) {
+        if (*p == '%') {
+            if (*++p == '\0') break;
+            continue;
+        }
+        if (*p != ' ') return std::string(1, *p);
+    }
+    return fallback;
+}
+
+std::string nonEmpty(const char* value, const std::string& fallback) {
+    return value != nullptr && *value != '\0' ? std::string(value) : fallback;
+}
+
+}  // namespace
+
+Locale systemLocale() {
+    Locale result;
+    if (const std::lconv* conv = std::localeconv(); conv && conv->decimal_point && conv->decimal_point[0])
+        result.decimalSeparator = conv->decimal_point[0];
+    result.dateSeparator = separatorOf(nl_langinfo(D_FMT), result.dateSeparator);
+    result.timeSeparator = separatorOf(nl_langinfo(T_FMT), result.timeSeparator);
+    static const nl_item abbreviated[12] = {ABMON_1, ABMON_2, ABMON_3, ABMON_4,  ABMON_5,  ABMON_6,
+                                            ABMON_7, ABMON_8, ABMON_9, ABMON_10, ABMON_11, ABMON_12};
+    static const nl_item full[12] = {MON_1, MON_2, MON_3, MON_4,  MON_5,  MON_6,
+                                     MON_7, MON_8, MON_9, MON_10, MON_11, MON_12};
+    for (int i = 0; i < 12; ++i) {
+        result.abbreviatedMonths[i] = nonEmpty(nl_langinfo(abbreviated[i]), result.abbreviatedMonths[i]);
+        result.monthNames[i] = nonEmpty(nl_langinfo(full[i]), result.monthNames[i]);
+    }
+    return result;
+}
+
+const Locale& locale() {
+    if (tOverride) return *tOverride;
+    thread_local Locale cached = systemLocale();
+    return cached;
+}
+
+void setLocale(std::optional<Locale> replacement) { tOverride = std::move(replacement); }
+
+}  // namespace brackwell::platform

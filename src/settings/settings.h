@@ -1,0 +1,45 @@
+#pragma once
+// The host's settings: the machine-wide store (a registry export file) when a one-time
+// test shows it can be written and read back, else the per-user store (an INI file).
+
+#include <cstdint>
+#include <string>
+
+namespace brackwell {
+
+// Root handle of the machine-wide store.
+inline constexpr std::uint32_t HKEY_LOCAL_MACHINE = 0x80000002u;
+
+// Registry value types.
+inline constexpr std::uint32_t REG_SZ = 1;
+inline constexpr std::uint32_t REG_EXPAND_SZ = 2;
+inline constexpr std::uint32_t REG_BINARY = 3;
+inline constexpr std::uint32_t REG_DWORD = 4;
+inline constexpr std::uint32_t REG_MULTI_SZ = 7;
+
+// The registry key of the host application's settings.
+inline constexpr const char* kSettingsKey = "SOFTWARE\\Tollhaven";
+// The application name of the per-user store.
+inline constexpr const char* kApplicationName = "Tollhaven";
+
+std::string ReadSetting(const std::string& sSection, const std::string& sKey, const std::string& sDefault);
+bool RegistryWritable();
+bool QueryRegistryValue(std::uint32_t hKey, const std::string& sKeyName, const std::string& sValueName,
+                        std::string& sValue);
+std::int32_t WriteRegistryValue(std::uint32_t hKey, const std::string& sKeyName, const std::string& sValueName,
+                                const std::string& sValue);
+
+// Where the two stores live: BRACKWELL_MACHINE_REGISTRY or /etc/tollhaven/machine.reg, and
+// BRACKWELL_USER_SETTINGS or $XDG_CONFIG_HOME/tollhaven/settings.ini (~/.config/...).
+std::string machineStorePath();
+std::string userStorePath();
+
+// Forgets this thread's registry test, so that the next read tests again (a fresh copy
+// of the module state).
+void resetRegistryState();
+
+// Writes a text setting into the per-user store (for the host's own use, such as the
+// command's settings set; the component itself never writes a setting).
+void WriteUserSetting(const std::string& sSection, const std::string& sKey, const std::string& sValue);
+
+}  // namespace brackwell
