@@ -1,0 +1,67 @@
+#pragma once
+// A loaded layout file: the page, its margins and the sections by name, each with the
+// elements it draws. Positions inside a section are millimetres from the section's own
+// top-left corner, which sits on the left margin.
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "pagewright/page_model.h"
+
+namespace pagewright {
+
+enum class SectionRole { Body, PageHeader, PageFooter };
+
+// A text the component may fill by name; an unnamed one is a fixed label. The item's text
+// is the layout's default, which may hold engine fields.
+struct TextControl {
+    std::string name;
+    TextItem item;
+};
+
+// A picture the component may point elsewhere by name; the item's path is the default.
+struct PictureControl {
+    std::string name;
+    PictureItem item;
+};
+
+using LayoutElement = std::variant<TextControl, PictureControl, LineItem, RectItem>;
+
+struct LayoutSection {
+    std::string name;
+    SectionRole role = SectionRole::Body;
+    double heightMm = 0;
+    std::vector<LayoutElement> elements;
+};
+
+struct Margins {
+    double top = 15, right = 15, bottom = 15, left = 15;
+};
+
+struct Layout {
+    std::string path;
+    double pageWidthMm = 210;
+    double pageHeightMm = 297;
+    Margins margins;
+    std::vector<LayoutSection> sections;
+
+    // The section of that name, or nullptr.
+    const LayoutSection* find(const std::string& name) const;
+    double contentWidthMm() const { return pageWidthMm - margins.left - margins.right; }
+    // The band the body sections flow in, between the page headers and footers.
+    double bodyTopMm() const;
+    double bodyBottomMm() const;
+};
+
+// The name of an element that the component can address, or an empty text.
+const std::string& controlName(const LayoutElement& element);
+
+// Reads and checks a layout file. Raises brackwell::Error naming the file, and the line
+// and what was expected for a malformed one.
+Layout loadLayout(const std::string& path);
+
+// Parses layout text; `path` names it in messages and anchors relative picture paths.
+Layout parseLayout(const std::string& text, const std::string& path);
+
+}  // namespace pagewright
