@@ -1,0 +1,19 @@
+#pragma once
+// The repair every SQL text gets before it runs: the words true and false outside quoted
+// values become -1 and 0, and apostrophes that an unescaped value (a name such as O'Brien)
+// left in the text are doubled. A pure function of the text.
+
+#include <string>
+#include <string_view>
+
+namespace brackwell {
+
+// Positions are counted in characters and held in 16-bit integers, as the host language
+// counted them: an apostrophe at this position or later is error 6 (Overflow).
+inline constexpr std::size_t kFirstOverflowingPosition = 32767;
+
+// The repaired text. Text that is not valid UTF-8 is repaired all the same, each stray
+// byte counting as one character and coming back unchanged.
+std::string repairSqlQuotes(std::string_view sql);
+
+}  // namespace brackwell
