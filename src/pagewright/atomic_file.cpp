@@ -1,0 +1,88 @@
+#include "pagewright/atomic_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "core/error.h"
+#include "pagewright/errors.h"
+
+namespace pagewright {
+
+namespace {
+
+constexpr std::int32_t kPathFileAccessError = 75;
+
+// A name in the target's folder that no other writer in this or another process picks:
+// the process id, a per-process counter and a retry on collision.
+std::string temporaryName(const std::string& target, unsigned attempt) {
+    static std::atomic<unsigned> counter{0};
+    const std::filesystem::path path(target);
+    const std::string name = "." + path.filename().string() + "." + std::to_string(::getpid()) + "-" +
+                             std::to_string(counter++) + "-" + std::to_string(attempt) + ".tmp";
+    return (path.parent_path() / name).string();
+}
+
+}  // namespace
+
+void raiseFileAccessError(const std::string& path, const std::string& reason) {
+    throw brackwell::Error(kPathFileAccessError, kErrorSource,
+                           "Path/File access error: cannot write \"" + path + "\": " + reason);
+}
+
+AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
+    if (target_.empty()) raiseFileAccessError(target_, "no file name was given");
+    if (std::filesystem::is_directory(target_)) raiseFileAccessError(target_, "it is a folder");
+    for (unsigned attempt = 0; fd_ < 0; ++attempt) {
+        temporary_ = temporaryName(target_, attempt);
+        // Mode 0666 less the umask, as the target would get if written directly.
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && (errno != EEXIST || attempt > 100)) raiseFileAccessError(target_, std::strerror(errno));
+    }
+}
+
+AtomicFile::~AtomicFile() { discard(); }
+
+bool AtomicFile::write(const void* data, std::size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0 && writeErrno_ == 0) {
+        const ssize_t written = ::write(fd_, bytes, size);
+        if (written < 0) {
+            if (errno != EINTR) writeErrno_ = errno;
+            continue;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return writeErrno_ == 0;
+}
+
+void AtomicFile::commit() {
+    if (fd_ < 0) fail("the file was already closed");
+    if (writeErrno_ != 0) fail(std::strerror(writeErrno_));
+    if (::fsync(fd_) != 0 && errno != EINVAL) fail(std::strerror(errno));
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) fail(std::strerror(errno));
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) fail(std::strerror(errno));
+    temporary_.clear();
+}
+
+void AtomicFile::discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+void AtomicFile::fail(const std::string& reason) {
+    discard();
+    raiseFileAccessError(target_, reason);
+}
+
+}  // namespace pagewright

@@ -1,0 +1,42 @@
+#pragma once
+// An output file written beside its target under a temporary name and renamed into place
+// on commit, so that a reader never sees a partial file and a failed write leaves none.
+
+#include <cstddef>
+#include <string>
+
+namespace pagewright {
+
+class AtomicFile {
+public:
+    // Opens the temporary file; raises brackwell::Error (75) naming the target and the
+    // reason when its folder cannot be written.
+    explicit AtomicFile(std::string target);
+    // Removes the temporary file unless it was committed.
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Appends bytes; false after a failed write (the error is raised by commit).
+    bool write(const void* data, std::size_t size);
+    // Flushes, closes and renames the file onto its target; raises brackwell::Error (75)
+    // when any write, the flush or the rename failed.
+    void commit();
+    // Gives up: the temporary file is removed and the target left as it was.
+    void discard();
+
+    const std::string& target() const { return target_; }
+
+private:
+    [[noreturn]] void fail(const std::string& reason);
+
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    int writeErrno_ = 0;
+};
+
+// The error raised when an output file cannot be written: number 75, the path and why.
+[[noreturn]] void raiseFileAccessError(const std::string& path, const std::string& reason);
+
+}  // namespace pagewright

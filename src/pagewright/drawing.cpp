@@ -1,0 +1,201 @@
+#include "pagewright/drawing.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/error.h"
+#include "pagewright/atomic_file.h"
+#include "pagewright/errors.h"
+#include "pagewright/font_cache.h"
+
+namespace pagewright {
+
+namespace {
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
+constexpr std::int32_t kInvalidArgument = 5;
+// The largest image cairo makes, in pixels each way.
+constexpr double kMaxImageSide = 32767;
+
+double points(double mm) { return mm * kPointsPerMm; }
+
+struct SurfaceDeleter {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct CairoDeleter {
+    void operator()(cairo_t* cairo) const { cairo_destroy(cairo); }
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+using CairoPtr = std::unique_ptr<cairo_t, CairoDeleter>;
+
+[[noreturn]] void raiseInvalidArgument(const std::string& what) {
+    throw brackwell::Error(kInvalidArgument, kErrorSource, "Invalid procedure call or argument: " + what);
+}
+
+void checkPageSize(const Document& document) {
+    if (!(document.widthMm > 0 && document.heightMm > 0) || !std::isfinite(document.widthMm) ||
+        !std::isfinite(document.heightMm)) {
+        raiseInvalidArgument("the page size " + std::to_string(document.widthMm) + " x " +
+                             std::to_string(document.heightMm) + " mm is not a size");
+    }
+}
+
+// A document without pages still gives one blank page, so that the output exists.
+const std::vector<Page>& pagesOf(const Document& document) {
+    static const std::vector<Page> blank(1);
+    return document.pages.empty() ? blank : document.pages;
+}
+
+cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned int length) {
+    return static_cast<AtomicFile*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// Renames the finished output into place, or raises with the reason it failed. A write
+// error carries its own reason in the file.
+void finish(AtomicFile& file, cairo_status_t status) {
+    if (status != CAIRO_STATUS_SUCCESS && status != CAIRO_STATUS_WRITE_ERROR) {
+        file.discard();
+        raiseFileAccessError(file.target(), cairo_status_to_string(status));
+    }
+    file.commit();
+}
+
+void setColor(cairo_t* cairo, const Color& color) { cairo_set_source_rgb(cairo, color.red, color.green, color.blue); }
+
+PangoAlignment pangoAlignment(Align align) {
+    switch (align) {
+        case Align::Centre: return PANGO_ALIGN_CENTER;
+        case Align::Right: return PANGO_ALIGN_RIGHT;
+        case Align::Left: break;
+    }
+    return PANGO_ALIGN_LEFT;
+}
+
+// Draws the items of a page onto a cairo context whose user space is in points from the
+// top-left corner of the page. The same code serves every kind of surface.
+class PageDrawer {
+public:
+    explicit PageDrawer(cairo_t* cairo) : cairo_(cairo), fonts_(cairo) {}
+
+    void draw(const Page& page) {
+        for (const Item& item : page.items) std::visit(*this, item);
+    }
+
+    // A text sits at the top of its box, its logical extents against the left edge, the
+    // middle or the right edge. A text wider than its box keeps that edge and runs over
+    // the other side: it is never cut or shortened.
+    void operator()(const TextItem& item) {
+        if (item.text.empty()) return;
+        PangoLayout* layout = fonts_.layout(item.font, item.text.data(), static_cast<int>(item.text.size()));
+        pango_layout_set_alignment(layout, pangoAlignment(item.align));
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        const double textLeft = static_cast<double>(logical.x) / PANGO_SCALE;
+        const double textWidth = static_cast<double>(logical.width) / PANGO_SCALE;
+        const double boxLeft = points(item.box.x);
+        const double boxWidth = points(item.box.width);
+        double x = boxLeft - textLeft;
+        if (item.align == Align::Right) x = boxLeft + boxWidth - (textLeft + textWidth);
+        if (item.align == Align::Centre) x = boxLeft + (boxWidth - textWidth) / 2 - textLeft;
+        const double y = points(item.box.y) - static_cast<double>(logical.y) / PANGO_SCALE;
+        setColor(cairo_, item.color);
+        cairo_move_to(cairo_, x, y);
+        pango_cairo_show_layout(cairo_, layout);
+    }
+
+    void operator()(const PictureItem&) {}
+
+    void operator()(const LineItem& item) {
+        if (!(item.widthPt > 0)) return;
+        setColor(cairo_, item.color);
+        cairo_set_line_width(cairo_, item.widthPt);
+        cairo_move_to(cairo_, points(item.x1), points(item.y1));
+        cairo_line_to(cairo_, points(item.x2), points(item.y2));
+        cairo_stroke(cairo_);
+    }
+
+    void operator()(const RectItem& item) {
+        cairo_rectangle(cairo_, points(item.box.x), points(item.box.y), points(item.box.width), points(item.box.height));
+        if (item.fill) {
+            setColor(cairo_, *item.fill);
+            cairo_fill_preserve(cairo_);
+        }
+        if (item.stroke && item.lineWidthPt > 0) {
+            setColor(cairo_, *item.stroke);
+            cairo_set_line_width(cairo_, item.lineWidthPt);
+            cairo_stroke_preserve(cairo_);
+        }
+        cairo_new_path(cairo_);
+    }
+
+private:
+    cairo_t* cairo_;
+    FontCache fonts_;
+};
+
+}  // namespace
+
+void renderPdf(const Document& document, const std::string& path) {
+    checkPageSize(document);
+    AtomicFile file(path);
+    const SurfacePtr surface(cairo_pdf_surface_create_for_stream(writeToFile, &file, points(document.widthMm),
+                                                                 points(document.heightMm)));
+    {
+        const CairoPtr cairo(cairo_create(surface.get()));
+        PageDrawer drawer(cairo.get());
+        for (const Page& page : pagesOf(document)) {
+            drawer.draw(page);
+            cairo_show_page(cairo.get());
+        }
+    }
+    cairo_surface_finish(surface.get());
+    finish(file, cairo_surface_status(surface.get()));
+}
+
+void renderPng(const Document& document, const std::string& path, double dotsPerInch) {
+    checkPageSize(document);
+    if (!(dotsPerInch > 0) || !std::isfinite(dotsPerInch)) {
+        raiseInvalidArgument("the resolution " + std::to_string(dotsPerInch) + " dpi is not a resolution");
+    }
+    const double width = std::round(document.widthMm / 25.4 * dotsPerInch);
+    const double height = std::round(document.heightMm / 25.4 * dotsPerInch);
+    if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide) {
+        raiseInvalidArgument("a page of " + std::to_string(width) + " x " + std::to_string(height) +
+                             " pixels is outside 1 to 32767 pixels each way");
+    }
+    const std::vector<Page>& pages = pagesOf(document);
+    const int pageCount = static_cast<int>(pages.size());
+    for (int index = 0; index < pageCount; ++index) {
+        AtomicFile file(pngPagePath(path, index + 1, pageCount));
+        const SurfacePtr surface(
+            cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width), static_cast<int>(height)));
+        {
+            const CairoPtr cairo(cairo_create(surface.get()));
+            cairo_set_source_rgb(cairo.get(), 1, 1, 1);
+            cairo_paint(cairo.get());
+            cairo_scale(cairo.get(), dotsPerInch / 72, dotsPerInch / 72);
+            PageDrawer drawer(cairo.get());
+            drawer.draw(pages[static_cast<std::size_t>(index)]);
+        }
+        const cairo_status_t drawn = cairo_surface_status(surface.get());
+        finish(file, drawn != CAIRO_STATUS_SUCCESS ? drawn
+                                                   : cairo_surface_write_to_png_stream(surface.get(), writeToFile, &file));
+    }
+}
+
+std::string pngPagePath(const std::string& path, int number, int pageCount) {
+    if (pageCount <= 1) return path;
+    const std::filesystem::path original(path);
+    std::filesystem::path numbered = original;
+    numbered.replace_filename(original.stem().string() + "-" + std::to_string(number) + original.extension().string());
+    return numbered.string();
+}
+
+}  // namespace pagewright

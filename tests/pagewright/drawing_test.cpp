@@ -1,0 +1,391 @@
+// Renders small documents to PDF and PNG and reads them back the way a user would see
+// them: pdftotext for the words and where they sit, pdffonts for what is embedded, the
+// PNG's own pixels for the images.
+
+#include "pagewright/drawing.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#include "core/error.h"
+#include "support/temp_dir.h"
+
+// Fontconfig and pango's font matching thread keep their caches for the life of the
+// process, and LeakSanitizer reports them at exit; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace pagewright {
+namespace {
+
+using brackwell::testing::TempDir;
+namespace fs = std::filesystem;
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
+
+// Runs a command and returns what it printed; a failing command fails the test.
+std::string run(const std::string& command) {
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "cannot run " << command;
+        return output;
+    }
+    char buffer[4096];
+    std::size_t read;
+    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, read);
+    EXPECT_EQ(::pclose(pipe), 0) << command;
+    return output;
+}
+
+struct Word {
+    std::string text;
+    double xMin, yMin, xMax, yMax;  // points
+};
+
+// The words of a PDF with their boxes, as `pdftotext -bbox` reports them.
+std::vector<Word> wordsOf(const std::string& pdf) {
+    const std::string html = run("pdftotext -bbox '" + pdf + "' -");
+    const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    std::vector<Word> words;
+    for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it) {
+        words.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+    }
+    return words;
+}
+
+const Word* findWord(const std::vector<Word>& words, const std::string& text) {
+    for (const Word& word : words) {
+        if (word.text == text) return &word;
+    }
+    return nullptr;
+}
+
+TextItem text(std::string content, Box box, Align align = Align::Left, FontSpec font = {}) {
+    TextItem item;
+    item.text = std::move(content);
+    item.box = box;
+    item.align = align;
+    item.font = std::move(font);
+    return item;
+}
+
+Document onePage(std::vector<Item> items) {
+    Document document;
+    document.pages.push_back(Page{1, std::move(items)});
+    return document;
+}
+
+std::vector<std::string> filesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A PNG read back for its size and pixels.
+class Image {
+public:
+    explicit Image(const std::string& path) : surface_(cairo_image_surface_create_from_png(path.c_str())) {}
+    ~Image() { cairo_surface_destroy(surface_); }
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    bool ok() const { return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS; }
+    int width() const { return cairo_image_surface_get_width(surface_); }
+    int height() const { return cairo_image_surface_get_height(surface_); }
+    // The pixel at a point of the page given in mm, as 0xRRGGBB.
+    unsigned pixelAtMm(double xMm, double yMm, double dotsPerInch) const {
+        const int x = static_cast<int>(xMm / 25.4 * dotsPerInch);
+        const int y = static_cast<int>(yMm / 25.4 * dotsPerInch);
+        const unsigned char* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
+        return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
+    }
+
+private:
+    cairo_surface_t* surface_;
+};
+
+constexpr unsigned kWhite = 0xFFFFFF;
+constexpr unsigned kBlack = 0x000000;
+constexpr unsigned kRed = 0xFF0000;
+
+// --- Texts in the PDF --------------------------------------------------------------------
+
+TEST(DrawingPdf, TextsAreSelectableWithFontsEmbedded) {
+    TempDir dir;
+    const std::string pdf = dir.file("statement.pdf");
+    Document document = onePage({text("Owner Statement", {20, 20, 100, 8}, Align::Left, {"DejaVu Sans", 14, true}),
+                                 text("Rent received", {20, 40, 60, 5}),
+                                 text("Water rates", {20, 46, 60, 5}, Align::Left, {"DejaVu Serif", 10, false, true})});
+    document.pages.push_back(Page{2, {text("Second page", {20, 20, 60, 5})}});
+    renderPdf(document, pdf);
+
+    const std::string info = run("pdfinfo '" + pdf + "'");
+    EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page size:       595.276 x 841.89 pts (A4)"), std::string::npos) << info;
+
+    const std::string first = run("pdftotext -layout -f 1 -l 1 '" + pdf + "' -");
+    for (const char* expected : {"Owner Statement", "Rent received", "Water rates"}) {
+        EXPECT_NE(first.find(expected), std::string::npos) << expected << " in\n" << first;
+    }
+    EXPECT_EQ(first.find("Second page"), std::string::npos);
+    EXPECT_NE(run("pdftotext -layout -f 2 -l 2 '" + pdf + "' -").find("Second page"), std::string::npos);
+
+    // Every font row of pdffonts says "yes" in the emb column.
+    std::istringstream fonts(run("pdffonts '" + pdf + "'"));
+    std::string line;
+    int rows = 0;
+    std::getline(fonts, line);
+    std::getline(fonts, line);
+    while (std::getline(fonts, line)) {
+        ++rows;
+        EXPECT_NE(line.find(" yes "), std::string::npos) << "font not embedded: " << line;
+    }
+    EXPECT_GE(rows, 3);
+}
+
+TEST(DrawingPdf, TextsSitAtTheirAlignmentEdges) {
+    struct Case {
+        std::string text;
+        Align align;
+        FontSpec font;
+    };
+    const std::vector<Case> cases = {
+        {"Left", Align::Left, {}},
+        {"Centred", Align::Centre, {}},
+        {"Right", Align::Right, {}},
+        {"BigRight", Align::Right, {"DejaVu Serif", 18, true, true}},
+        {"BigCentre", Align::Centre, {"DejaVu Sans Mono", 16}},
+    };
+    const Box box{50, 0, 80, 10};
+    std::vector<Item> items;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Box placed = box;
+        placed.y = 20 + 15 * static_cast<double>(i);
+        items.push_back(text(cases[i].text, placed, cases[i].align, cases[i].font));
+    }
+    TempDir dir;
+    renderPdf(onePage(items), dir.file("aligned.pdf"));
+    const std::vector<Word> words = wordsOf(dir.file("aligned.pdf"));
+
+    const double left = box.x * kPointsPerMm;
+    const double right = (box.x + box.width) * kPointsPerMm;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const Word* word = findWord(words, c.text);
+        ASSERT_NE(word, nullptr) << c.text;
+        switch (c.align) {
+            case Align::Left: EXPECT_NEAR(word->xMin, left, 0.5) << c.text; break;
+            case Align::Right: EXPECT_NEAR(word->xMax, right, 0.5) << c.text; break;
+            case Align::Centre: EXPECT_NEAR((word->xMin + word->xMax) / 2, (left + right) / 2, 0.5) << c.text; break;
+        }
+        // The text hangs from the top of its box.
+        const double top = (20 + 15 * static_cast<double>(i)) * kPointsPerMm;
+        EXPECT_GE(word->yMin, top - 0.5) << c.text;
+        EXPECT_LT(word->yMin, top + c.font.sizePt) << c.text;
+    }
+}
+
+TEST(DrawingPdf, RightAlignedAmountsLineUp) {
+    const std::vector<std::pair<std::string, FontSpec>> amounts = {
+        {"1,234.56", {}},
+        {"7.00", {}},
+        {"-12.30", {"DejaVu Sans", 10, false, true}},
+        {"1000000.00", {"DejaVu Sans", 12, true}},
+        {"0.01", {"DejaVu Serif", 9}},
+    };
+    std::vector<Item> items;
+    double y = 40;
+    for (const auto& [amount, font] : amounts) {
+        items.push_back(text("Label", {20, y, 60, 5}));
+        items.push_back(text(amount, {150, y, 40, 5}, Align::Right, font));
+        y += 6;
+    }
+    TempDir dir;
+    renderPdf(onePage(items), dir.file("amounts.pdf"));
+    const std::vector<Word> words = wordsOf(dir.file("amounts.pdf"));
+
+    const double columnRight = 190 * kPointsPerMm;
+    for (const auto& amount : amounts) {
+        const Word* word = findWord(words, amount.first);
+        ASSERT_NE(word, nullptr) << amount.first;
+        EXPECT_NEAR(word->xMax, columnRight, 0.5) << amount.first;
+    }
+}
+
+TEST(DrawingPdf, TextWiderThanItsBoxKeepsItsEdgeAndIsNotCut) {
+    const std::string wide = "Extraordinarily-long-description-of-an-expense";
+    TempDir dir;
+    renderPdf(onePage({text(wide, {150, 40, 20, 5}, Align::Right), text(wide, {20, 60, 20, 5}, Align::Left)}),
+              dir.file("wide.pdf"));
+    const std::vector<Word> words = wordsOf(dir.file("wide.pdf"));
+    ASSERT_EQ(words.size(), 2u);
+    for (const Word& word : words) EXPECT_EQ(word.text, wide);
+    const Word& right = words[0].yMin < words[1].yMin ? words[0] : words[1];
+    const Word& left = words[0].yMin < words[1].yMin ? words[1] : words[0];
+    EXPECT_NEAR(right.xMax, 170 * kPointsPerMm, 0.5);
+    EXPECT_LT(right.xMin, 150 * kPointsPerMm);
+    EXPECT_NEAR(left.xMin, 20 * kPointsPerMm, 0.5);
+    EXPECT_GT(left.xMax, 40 * kPointsPerMm);
+}
+
+TEST(DrawingPdf, DocumentWithoutPagesIsOneBlankPage) {
+    TempDir dir;
+    renderPdf(Document{}, dir.file("empty.pdf"));
+    EXPECT_NE(run("pdfinfo '" + dir.file("empty.pdf") + "'").find("Pages:           1"), std::string::npos);
+}
+
+// --- PNG pages ---------------------------------------------------------------------------
+
+TEST(DrawingPng, EachPageHasThePageSizeInPixels) {
+    Document document;
+    document.widthMm = 100;
+    document.heightMm = 50;
+    for (int number = 1; number <= 3; ++number) document.pages.push_back(Page{number, {}});
+    TempDir dir;
+    renderPng(document, dir.file("page.png"), 254);  // 10 pixels a millimetre
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"page-1.png", "page-2.png", "page-3.png"}));
+    for (int number = 1; number <= 3; ++number) {
+        const Image image(dir.file("page-" + std::to_string(number) + ".png"));
+        ASSERT_TRUE(image.ok());
+        EXPECT_EQ(image.width(), 1000);
+        EXPECT_EQ(image.height(), 500);
+    }
+}
+
+TEST(DrawingPng, OnePageGoesToThePathItselfAtTheDefaultResolution) {
+    TempDir dir;
+    renderPng(onePage({}), dir.file("a4.png"));
+    const Image image(dir.file("a4.png"));
+    ASSERT_TRUE(image.ok());
+    EXPECT_EQ(image.width(), 1240);   // 210 mm at 150 dpi
+    EXPECT_EQ(image.height(), 1754);  // 297 mm
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"a4.png"});
+}
+
+TEST(DrawingPng, BoxesLinesAndTextLandWhereThePageModelPutsThem) {
+    RectItem filled;
+    filled.box = {10, 10, 20, 20};
+    filled.fill = Color{1, 0, 0};
+    filled.stroke.reset();
+    RectItem outlined;
+    outlined.box = {50, 10, 20, 20};
+    outlined.lineWidthPt = 4;
+    LineItem line;
+    line.x1 = 10;
+    line.y1 = 50;
+    line.x2 = 90;
+    line.y2 = 50;
+    line.widthPt = 3;
+    TempDir dir;
+    renderPng(onePage({filled, outlined, line, text("MMMM", {10, 60, 50, 10}, Align::Left, {"DejaVu Sans", 30, true})}),
+              dir.file("shapes.png"), 300);
+    const Image image(dir.file("shapes.png"));
+    ASSERT_TRUE(image.ok());
+    EXPECT_EQ(image.pixelAtMm(20, 20, 300), kRed);
+    EXPECT_EQ(image.pixelAtMm(5, 5, 300), kWhite);
+    EXPECT_EQ(image.pixelAtMm(50, 20, 300), kBlack);  // the outline's left side
+    EXPECT_EQ(image.pixelAtMm(60, 20, 300), kWhite);  // not filled
+    EXPECT_EQ(image.pixelAtMm(50, 50, 300), kBlack);
+    EXPECT_EQ(image.pixelAtMm(50, 52, 300), kWhite);
+    // Some ink of the big bold text in the top part of its box, none above it.
+    bool ink = false;
+    for (double x = 10; x < 40 && !ink; x += 0.2) ink = image.pixelAtMm(x, 65, 300) != kWhite;
+    EXPECT_TRUE(ink);
+    EXPECT_EQ(image.pixelAtMm(20, 59, 300), kWhite);
+}
+
+TEST(DrawingPng, PagePathsNumberPagesBeforeTheExtension) {
+    struct Case {
+        std::string path;
+        int number, count;
+        std::string expected;
+    };
+    for (const Case& c : std::vector<Case>{{"out.png", 1, 1, "out.png"},
+                                           {"out.png", 2, 3, "out-2.png"},
+                                           {"/tmp/a.b/out", 1, 2, "/tmp/a.b/out-1"},
+                                           {"dir/page.x.png", 10, 12, "dir/page.x-10.png"}}) {
+        EXPECT_EQ(pngPagePath(c.path, c.number, c.count), c.expected) << c.path;
+    }
+}
+
+TEST(DrawingPng, ResolutionAndPageSizeMustMakeAnImage) {
+    TempDir dir;
+    for (double dpi : {0.0, -72.0, 1e9}) {
+        EXPECT_THROW(renderPng(onePage({}), dir.file("bad.png"), dpi), brackwell::Error) << dpi;
+    }
+    Document flat = onePage({});
+    flat.heightMm = 0;
+    EXPECT_THROW(renderPdf(flat, dir.file("bad.pdf")), brackwell::Error);
+    EXPECT_TRUE(filesIn(dir.path()).empty());
+}
+
+// --- Writing -----------------------------------------------------------------------------
+
+TEST(DrawingWrite, UnwritablePathIsAnErrorNamingItAndLeavesNoFile) {
+    TempDir dir;
+    fs::create_directory(dir.file("folder"));
+    for (const std::string& path : {dir.file("no-such-folder/out.pdf"), dir.file("folder")}) {
+        for (bool pdf : {true, false}) {
+            try {
+                pdf ? renderPdf(onePage({}), path) : renderPng(onePage({}), path);
+                ADD_FAILURE() << "no error for " << path;
+            } catch (const brackwell::Error& error) {
+                EXPECT_EQ(error.number(), 75);
+                EXPECT_NE(error.description().find(path), std::string::npos) << error.description();
+            }
+        }
+    }
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"folder"});
+    EXPECT_TRUE(fs::is_empty(dir.file("folder")));
+}
+
+// A write that fails half-way (here the file size limit) keeps the previous file whole
+// and leaves no temporary file behind.
+TEST(DrawingWrite, FailedWriteKeepsThePreviousFile) {
+    TempDir dir;
+    const std::string pdf = dir.file("out.pdf");
+    const std::string png = dir.file("out.png");
+    brackwell::testing::writeFile(pdf, "previous pdf");
+    brackwell::testing::writeFile(png, "previous png");
+    std::vector<Item> items;
+    for (int row = 0; row < 50; ++row) items.push_back(text("Line " + std::to_string(row), {20, 20.0 + 5 * row, 60, 5}));
+    const Document document = onePage(items);
+
+    rlimit previous{};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 200;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    std::string pdfError, pngError;
+    try {
+        renderPdf(document, pdf);
+    } catch (const brackwell::Error& error) {
+        pdfError = error.description();
+    }
+    try {
+        renderPng(document, png, 100);
+    } catch (const brackwell::Error& error) {
+        pngError = error.description();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_NE(pdfError.find(pdf), std::string::npos) << pdfError;
+    EXPECT_NE(pngError.find(png), std::string::npos) << pngError;
+    EXPECT_EQ(brackwell::testing::readFile(pdf), "previous pdf");
+    EXPECT_EQ(brackwell::testing::readFile(png), "previous png");
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"out.pdf", "out.png"}));
+}
+
+}  // namespace
+}  // namespace pagewright
