@@ -14,6 +14,7 @@
 #include "pagewright/atomic_file.h"
 #include "pagewright/errors.h"
 #include "pagewright/font_cache.h"
+#include "pagewright/picture.h"
 
 namespace pagewright {
 
@@ -82,7 +83,7 @@ PangoAlignment pangoAlignment(Align align) {
 // top-left corner of the page. The same code serves every kind of surface.
 class PageDrawer {
 public:
-    explicit PageDrawer(cairo_t* cairo) : cairo_(cairo), fonts_(cairo) {}
+    PageDrawer(cairo_t* cairo, PictureCache& pictures) : cairo_(cairo), fonts_(cairo), pictures_(pictures) {}
 
     void draw(const Page& page) {
         for (const Item& item : page.items) std::visit(*this, item);
@@ -110,7 +111,25 @@ public:
         pango_cairo_show_layout(cairo_, layout);
     }
 
-    void operator()(const PictureItem&) {}
+    // Scaled to fit the box, keeping its aspect ratio, and centred in it.
+    void operator()(const PictureItem& item) {
+        if (item.path.empty() || !(item.box.width > 0 && item.box.height > 0)) return;
+        cairo_surface_t* picture = pictures_.picture(item.path);
+        if (picture == nullptr) return;
+        const double width = cairo_image_surface_get_width(picture);
+        const double height = cairo_image_surface_get_height(picture);
+        if (width <= 0 || height <= 0) return;
+        const double boxWidth = points(item.box.width);
+        const double boxHeight = points(item.box.height);
+        const double scale = std::min(boxWidth / width, boxHeight / height);
+        cairo_save(cairo_);
+        cairo_translate(cairo_, points(item.box.x) + (boxWidth - width * scale) / 2,
+                        points(item.box.y) + (boxHeight - height * scale) / 2);
+        cairo_scale(cairo_, scale, scale);
+        cairo_set_source_surface(cairo_, picture, 0, 0);
+        cairo_paint(cairo_);
+        cairo_restore(cairo_);
+    }
 
     void operator()(const LineItem& item) {
         if (!(item.widthPt > 0)) return;
@@ -138,6 +157,7 @@ public:
 private:
     cairo_t* cairo_;
     FontCache fonts_;
+    PictureCache& pictures_;
 };
 
 }  // namespace
@@ -149,7 +169,8 @@ void renderPdf(const Document& document, const std::string& path) {
                                                                  points(document.heightMm)));
     {
         const CairoPtr cairo(cairo_create(surface.get()));
-        PageDrawer drawer(cairo.get());
+        PictureCache pictures;
+        PageDrawer drawer(cairo.get(), pictures);
         for (const Page& page : pagesOf(document)) {
             drawer.draw(page);
             cairo_show_page(cairo.get());
@@ -172,6 +193,7 @@ void renderPng(const Document& document, const std::string& path, double dotsPer
     }
     const std::vector<Page>& pages = pagesOf(document);
     const int pageCount = static_cast<int>(pages.size());
+    PictureCache pictures;
     for (int index = 0; index < pageCount; ++index) {
         AtomicFile file(pngPagePath(path, index + 1, pageCount));
         const SurfacePtr surface(
@@ -181,7 +203,7 @@ void renderPng(const Document& document, const std::string& path, double dotsPer
             cairo_set_source_rgb(cairo.get(), 1, 1, 1);
             cairo_paint(cairo.get());
             cairo_scale(cairo.get(), dotsPerInch / 72, dotsPerInch / 72);
-            PageDrawer drawer(cairo.get());
+            PageDrawer drawer(cairo.get(), pictures);
             drawer.draw(pages[static_cast<std::size_t>(index)]);
         }
         const cairo_status_t drawn = cairo_surface_status(surface.get());

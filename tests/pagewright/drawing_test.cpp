@@ -1,16 +1,18 @@
 // Renders small documents to PDF and PNG and reads them back the way a user would see
-// them: pdftotext for the words and where they sit, pdffonts for what is embedded, the
-// PNG's own pixels for the images.
+// them: pdftotext for the words and where they sit, pdffonts and pdfimages for what is
+// embedded, the PNG's own pixels for the images.
 
 #include "pagewright/drawing.h"
 
 #include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -326,6 +328,93 @@ TEST(DrawingPng, ResolutionAndPageSizeMustMakeAnImage) {
     flat.heightMm = 0;
     EXPECT_THROW(renderPdf(flat, dir.file("bad.pdf")), brackwell::Error);
     EXPECT_TRUE(filesIn(dir.path()).empty());
+}
+
+// --- Pictures ----------------------------------------------------------------------------
+
+// A 40 x 20 pixel red picture saved in the given gdk-pixbuf format.
+void writeRedPicture(const std::string& path, const char* format) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 40, 20);
+    gdk_pixbuf_fill(pixbuf, 0xFF0000FF);
+    GError* error = nullptr;
+    const gboolean saved = gdk_pixbuf_save(pixbuf, path.c_str(), format, &error, nullptr);
+    g_object_unref(pixbuf);
+    ASSERT_TRUE(saved) << format << ": " << (error != nullptr ? error->message : "");
+}
+
+TEST(DrawingPictures, ScaledIntoTheBoxKeepingTheAspectAndCentred) {
+    for (const char* format : {"bmp", "png", "jpeg"}) {
+        TempDir dir;
+        const std::string picture = dir.file(std::string("logo.") + format);
+        writeRedPicture(picture, format);
+        // The 2:1 picture in a square box fills its width (40 x 20 mm, y 20 to 40); in a
+        // wide box it fills its height (20 x 10 mm, x 40 to 60).
+        renderPng(onePage({PictureItem{{10, 10, 40, 40}, picture}, PictureItem{{10, 60, 80, 10}, picture}}),
+                  dir.file("page.png"), 100);
+        const Image image(dir.file("page.png"));
+        ASSERT_TRUE(image.ok());
+        auto isRed = [&](double x, double y) {
+            const unsigned pixel = image.pixelAtMm(x, y, 100);
+            return (pixel >> 16) > 0xE0 && ((pixel >> 8) & 0xFF) < 0x20 && (pixel & 0xFF) < 0x20;
+        };
+        for (auto [x, y] : {std::pair{12.0, 22.0}, {48.0, 38.0}, {30.0, 30.0}, {42.0, 61.0}, {58.0, 69.0}}) {
+            EXPECT_TRUE(isRed(x, y)) << format << " at " << x << ", " << y;
+        }
+        for (auto [x, y] : {std::pair{30.0, 15.0}, {30.0, 45.0}, {35.0, 65.0}, {65.0, 65.0}}) {
+            EXPECT_EQ(image.pixelAtMm(x, y, 100), kWhite) << format << " at " << x << ", " << y;
+        }
+    }
+}
+
+TEST(DrawingPictures, RepeatedPictureIsEmbeddedOnce) {
+    TempDir dir;
+    const std::string picture = dir.file("logo.png");
+    writeRedPicture(picture, "png");
+    Document document;
+    for (int number = 1; number <= 3; ++number) {
+        document.pages.push_back(Page{number, {PictureItem{{10, 10, 40, 20}, picture}}});
+    }
+    renderPdf(document, dir.file("logo.pdf"));
+    // pdfimages -list: page, num, type, width, height, color, comp, bpc, enc, interp, object, ...
+    std::istringstream list(run("pdfimages -list '" + dir.file("logo.pdf") + "'"));
+    std::string line;
+    std::getline(list, line);
+    std::getline(list, line);
+    std::map<std::string, int> objects;
+    int images = 0;
+    while (std::getline(list, line)) {
+        std::istringstream fields(line);
+        std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
+        ASSERT_GE(field.size(), 11u) << line;
+        if (field[2] != "image") continue;
+        ++images;
+        ++objects[field[10]];
+    }
+    EXPECT_EQ(images, 3);
+    EXPECT_EQ(objects.size(), 1u) << "one picture object shared by every page";
+}
+
+TEST(DrawingPictures, UnreadablePictureLeavesTheBoxEmptyAndIsReportedOnce) {
+    TempDir dir;
+    const std::string garbage = dir.file("garbage.bmp");
+    brackwell::testing::writeFile(garbage, "this is not a picture");
+    for (const std::string& picture : {dir.file("missing.bmp"), garbage}) {
+        Document document;
+        for (int number = 1; number <= 2; ++number) {
+            document.pages.push_back(Page{number, {PictureItem{{10, 10, 40, 40}, picture}, text("Still drawn", {10, 60, 50, 5})}});
+        }
+        ::testing::internal::CaptureStderr();
+        renderPng(document, dir.file("page.png"), 100);
+        renderPdf(document, dir.file("page.pdf"));
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_NE(errors.find(picture), std::string::npos) << errors;
+        const Image image(dir.file("page-1.png"));
+        ASSERT_TRUE(image.ok());
+        for (double x = 11; x < 50; x += 3) EXPECT_EQ(image.pixelAtMm(x, 30, 100), kWhite) << picture;
+        EXPECT_NE(run("pdftotext '" + dir.file("page.pdf") + "' -").find("Still drawn"), std::string::npos);
+    }
 }
 
 // --- Writing -----------------------------------------------------------------------------
