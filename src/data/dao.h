@@ -27,6 +27,9 @@ inline constexpr std::int32_t kItemNotFound = 3265;
 inline constexpr std::int32_t kUnrecognizedFormat = 3343;
 inline constexpr std::int32_t kObjectClosed = 3420;
 inline constexpr std::int32_t kCannotOpen = 3051;
+inline constexpr std::int32_t kCannotRead = 3049;
+inline constexpr std::int32_t kReadOnly = 3027;
+inline constexpr std::int32_t kTextAfterStatement = 3142;
 }  // namespace errors
 
 // One column of a recordset. Its type is the same for every row (see the engine).
@@ -87,8 +90,9 @@ public:
     Workspace& Workspaces(int index);
 
     // Opens a database file by its content: an SQLite file as it is, a host's Jet file
-    // through the import; anything else is error 3343 naming the path. Nothing is ever
-    // written to the file.
+    // through the import; anything else is error 3343 naming the path. A missing file is
+    // error 3024, a folder or a file that may not be read 3051. The file is always opened
+    // shared and read-only, whatever `options` and `readOnly` say: nothing is ever written.
     DatabasePtr OpenDatabase(const std::string& path, bool options = false, bool readOnly = false);
 
 private:
