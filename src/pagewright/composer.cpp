@@ -1,0 +1,158 @@
+#include "pagewright/composer.h"
+
+#include <algorithm>
+#include <type_traits>
+
+#include "pagewright/fields.h"
+
+namespace pagewright {
+
+namespace {
+
+// A page item holds one line: control characters a component may have written become
+// blanks.
+std::string oneLine(std::string text) {
+    std::replace_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
+    return text;
+}
+
+// The layout's text of a control: a text's default or a picture's default path.
+const std::string& defaultText(const LayoutElement& element) {
+    static const std::string none;
+    if (const auto* text = std::get_if<TextControl>(&element)) return text->item.text;
+    if (const auto* picture = std::get_if<PictureControl>(&element)) return picture->item.path;
+    return none;
+}
+
+Box moved(Box box, double left, double top) {
+    box.x += left;
+    box.y += top;
+    return box;
+}
+
+}  // namespace
+
+Composer::Composer(std::shared_ptr<const Layout> layout, double printDate)
+    : layout_(std::move(layout)), printDate_(formatPrintDate(printDate)) {}
+
+void Composer::emit(const LayoutSection& section, const std::vector<std::optional<std::string>>& texts) {
+    const bool pageHasBody = !pages_.empty() && !pages_.back().sections.empty();
+    const bool fits = cursor_ + section.heightMm <= layout_->bodyBottomMm() + 1e-9;
+    // A section that cannot fit even an empty page still goes on one page of its own.
+    if (pages_.empty() || (pageHasBody && (breakPending_ || !fits))) startPage();
+    breakPending_ = false;
+
+    pages_.back().sections.push_back(place(section, cursor_, texts));
+    cursor_ += section.heightMm;
+}
+
+Composer::PlacedSection Composer::place(const LayoutSection& section, double top,
+                                        const std::vector<std::optional<std::string>>& texts) {
+    PlacedSection placed{&section, top, {}, {}};
+    placed.texts.reserve(section.elements.size());
+    placed.hasFields.reserve(section.elements.size());
+    for (std::size_t i = 0; i < section.elements.size(); ++i) {
+        const bool isSet = i < texts.size() && texts[i];
+        const std::string& fallback = defaultText(section.elements[i]);
+        placed.hasFields.push_back(!isSet && std::holds_alternative<TextControl>(section.elements[i]) &&
+                                   hasFields(fallback));
+        placed.texts.push_back(isSet ? *texts[i] : fallback);
+    }
+    return placed;
+}
+
+void Composer::newPage() { breakPending_ = true; }
+
+void Composer::startPage() {
+    pages_.emplace_back();
+    cursor_ = layout_->bodyTopMm();
+}
+
+int Composer::pageCount() const { return std::max<int>(1, static_cast<int>(pages_.size())); }
+
+std::string Composer::resolve(const std::string& text, bool withFields, int page, int pages) const {
+    return withFields ? expandFields(text, FieldValues{page, pages, printDate_}) : text;
+}
+
+void Composer::placeSection(Page& page, const PlacedSection& placed, double left, int pages) const {
+    const double top = placed.top;
+    for (std::size_t i = 0; i < placed.section->elements.size(); ++i) {
+        std::visit(
+            [&](const auto& element) {
+                using T = std::decay_t<decltype(element)>;
+                if constexpr (std::is_same_v<T, TextControl>) {
+                    TextItem item = element.item;
+                    item.box = moved(item.box, left, top);
+                    item.text = oneLine(resolve(placed.texts[i], placed.hasFields[i], page.number, pages));
+                    page.items.emplace_back(std::move(item));
+                } else if constexpr (std::is_same_v<T, PictureControl>) {
+                    if (placed.texts[i].empty()) return;
+                    page.items.emplace_back(PictureItem{moved(element.item.box, left, top), placed.texts[i]});
+                } else if constexpr (std::is_same_v<T, LineItem>) {
+                    LineItem line = element;
+                    line.x1 += left;
+                    line.x2 += left;
+                    line.y1 += top;
+                    line.y2 += top;
+                    page.items.emplace_back(line);
+                } else {
+                    RectItem rect = element;
+                    rect.box = moved(rect.box, left, top);
+                    page.items.emplace_back(rect);
+                }
+            },
+            placed.section->elements[i]);
+    }
+}
+
+void Composer::placeBands(Page& page, int pages) const {
+    double headerTop = layout_->margins.top;
+    double footerTop = layout_->bodyBottomMm();
+    for (const auto& section : layout_->sections) {
+        if (section.role == SectionRole::Body) continue;
+        double& top = section.role == SectionRole::PageHeader ? headerTop : footerTop;
+        placeSection(page, place(section, top, {}), layout_->margins.left, pages);
+        top += section.heightMm;
+    }
+}
+
+Document Composer::document() const {
+    Document document;
+    document.widthMm = layout_->pageWidthMm;
+    document.heightMm = layout_->pageHeightMm;
+    const int pages = pageCount();
+    document.pages.resize(static_cast<std::size_t>(pages));
+    for (int i = 0; i < pages; ++i) {
+        Page& page = document.pages[static_cast<std::size_t>(i)];
+        page.number = i + 1;
+        if (static_cast<std::size_t>(i) < pages_.size()) {
+            for (const auto& placed : pages_[static_cast<std::size_t>(i)].sections) {
+                placeSection(page, placed, layout_->margins.left, pages);
+            }
+        }
+        placeBands(page, pages);
+    }
+    return document;
+}
+
+std::vector<EmittedPage> Composer::emittedPages() const {
+    const int pages = pageCount();
+    std::vector<EmittedPage> out(static_cast<std::size_t>(pages));
+    for (int i = 0; i < pages; ++i) {
+        EmittedPage& page = out[static_cast<std::size_t>(i)];
+        page.number = i + 1;
+        if (static_cast<std::size_t>(i) >= pages_.size()) continue;
+        for (const auto& placed : pages_[static_cast<std::size_t>(i)].sections) {
+            EmittedSection section{placed.section->name, {}};
+            for (std::size_t e = 0; e < placed.section->elements.size(); ++e) {
+                const std::string& name = controlName(placed.section->elements[e]);
+                if (name.empty()) continue;
+                section.controls.push_back({name, resolve(placed.texts[e], placed.hasFields[e], page.number, pages)});
+            }
+            page.sections.push_back(std::move(section));
+        }
+    }
+    return out;
+}
+
+}  // namespace pagewright

@@ -1,0 +1,82 @@
+#pragma once
+// Lays emitted sections out on pages: body sections flow down the body band and move to a
+// new page when they do not fit, page headers and footers repeat on every page, and the
+// engine fields are resolved once the last page is known.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pagewright/layout.h"
+#include "pagewright/page_model.h"
+
+namespace pagewright {
+
+// One named control of an emitted section and the text it was emitted with.
+struct EmittedControl {
+    std::string name;
+    std::string text;
+};
+
+struct EmittedSection {
+    std::string name;
+    std::vector<EmittedControl> controls;
+};
+
+// What the component emitted onto one page, in order; the engine's own bands are not in it.
+struct EmittedPage {
+    int number = 1;
+    std::vector<EmittedSection> sections;
+};
+
+class Composer {
+public:
+    // `printDate` (an OLE date) is what the "{date}" field shows.
+    Composer(std::shared_ptr<const Layout> layout, double printDate);
+
+    // Places a body section below what came before. `texts` holds one entry per element of
+    // the section: the text the component set, or nullopt for the layout's default.
+    void emit(const LayoutSection& section, const std::vector<std::optional<std::string>>& texts);
+
+    // What is emitted next starts on a new page. Several in a row, or one before anything
+    // was emitted, make no blank page.
+    void newPage();
+
+    // The laid-out pages with every field resolved; always at least one page.
+    Document document() const;
+    // The emitted sections page by page, texts resolved as on the page.
+    std::vector<EmittedPage> emittedPages() const;
+
+    int pageCount() const;
+
+private:
+    struct PlacedText {
+        TextItem item;
+        bool hasFields = false;
+    };
+    struct PlacedSection {
+        const LayoutSection* section = nullptr;
+        double top = 0;
+        std::vector<std::string> texts;  // per element; pictures hold their path
+        std::vector<bool> hasFields;     // per element: the text is a layout default with fields
+    };
+    struct DraftPage {
+        std::vector<PlacedSection> sections;
+    };
+
+    static PlacedSection place(const LayoutSection& section, double top,
+                               const std::vector<std::optional<std::string>>& texts);
+    void startPage();
+    void placeBands(Page& page, int pages) const;
+    void placeSection(Page& page, const PlacedSection& placed, double left, int pages) const;
+    std::string resolve(const std::string& text, bool hasFields, int page, int pages) const;
+
+    std::shared_ptr<const Layout> layout_;
+    std::string printDate_;
+    std::vector<DraftPage> pages_;
+    double cursor_ = 0;
+    bool breakPending_ = false;
+};
+
+}  // namespace pagewright
