@@ -1,0 +1,193 @@
+#include "pagewright/text_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+namespace pagewright {
+
+namespace {
+
+std::u32string decodeUtf8(const std::string& text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char lead = static_cast<unsigned char>(text[i]);
+        int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        char32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        bool valid = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
+        for (int k = 1; valid && k < length; ++k) {
+            unsigned char next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            valid = (next >> 6) == 0x2;
+            code = (code << 6) | (next & 0x3F);
+        }
+        out.push_back(valid ? code : U'?');
+        i += valid ? static_cast<std::size_t>(length) : 1;
+    }
+    return out;
+}
+
+void appendUtf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+int column(double mm) { return static_cast<int>(std::lround(mm / kTextColumnMm)); }
+
+// A horizontal stretch the text grid draws as a rule.
+struct Rule {
+    double x1, x2;
+};
+
+// What one page puts on the grid, each with the vertical position that picks its row.
+struct Marks {
+    std::vector<std::pair<double, const TextItem*>> texts;
+    std::vector<std::pair<double, Rule>> rules;
+};
+
+Marks collect(const Page& page) {
+    Marks marks;
+    for (const Item& item : page.items) {
+        std::visit(
+            [&](const auto& element) {
+                using T = std::decay_t<decltype(element)>;
+                if constexpr (std::is_same_v<T, TextItem>) {
+                    if (!element.text.empty()) marks.texts.emplace_back(element.box.y + element.box.height / 2, &element);
+                } else if constexpr (std::is_same_v<T, LineItem>) {
+                    // Vertical and slanted lines have no place on a text grid.
+                    if (std::abs(element.y2 - element.y1) < kTextRowMm / 4) {
+                        double y = (element.y1 + element.y2) / 2;
+                        marks.rules.emplace_back(y, Rule{std::min(element.x1, element.x2), std::max(element.x1, element.x2)});
+                    }
+                } else if constexpr (std::is_same_v<T, RectItem>) {
+                    if (!element.stroke) return;
+                    const Box& b = element.box;
+                    marks.rules.emplace_back(b.y, Rule{b.x, b.x + b.width});
+                    if (b.height >= kTextRowMm / 2) marks.rules.emplace_back(b.y + b.height, Rule{b.x, b.x + b.width});
+                }
+            },
+            item);
+    }
+    return marks;
+}
+
+// Maps vertical positions to rows: positions within half a row of the first of a run
+// share its row, and each new run lies at least one row below the last, as many rows
+// down as its distance rounds to. Keeps the page's spacing without texts colliding.
+std::vector<int> assignRows(const std::vector<double>& positions) {
+    std::vector<std::size_t> order(positions.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return positions[a] < positions[b]; });
+    std::vector<int> rows(positions.size());
+    int row = 0;
+    double anchor = 0;
+    bool first = true;
+    for (std::size_t index : order) {
+        double y = positions[index];
+        if (first) {
+            row = std::max(0, static_cast<int>(std::lround(y / kTextRowMm)));
+            anchor = y;
+            first = false;
+        } else if (y - anchor > kTextRowMm / 2) {
+            row += std::max(1, static_cast<int>(std::lround((y - anchor) / kTextRowMm)));
+            anchor = y;
+        }
+        rows[index] = row;
+    }
+    return rows;
+}
+
+class Grid {
+public:
+    char32_t& at(int row, int col) {
+        if (static_cast<std::size_t>(row) >= lines_.size()) lines_.resize(static_cast<std::size_t>(row) + 1);
+        std::u32string& line = lines_[static_cast<std::size_t>(row)];
+        if (static_cast<std::size_t>(col) >= line.size()) line.resize(static_cast<std::size_t>(col) + 1, U' ');
+        return line[static_cast<std::size_t>(col)];
+    }
+
+    void text(int row, const TextItem& item) {
+        std::u32string text = decodeUtf8(item.text);
+        const int length = static_cast<int>(text.size());
+        int start = column(item.box.x);
+        if (item.align == Align::Right) start = column(item.box.x + item.box.width) - length;
+        if (item.align == Align::Centre) start = column(item.box.x + item.box.width / 2) - length / 2;
+        start = std::max(0, start);
+        for (int k = 0; k < length; ++k) at(row, start + k) = text[static_cast<std::size_t>(k)];
+    }
+
+    // Dashes on blank cells; a second rule over the same cells makes a double rule.
+    void rule(int row, const Rule& rule) {
+        int from = std::max(0, column(rule.x1));
+        int to = column(rule.x2);
+        for (int col = from; col < to; ++col) {
+            char32_t& cell = at(row, col);
+            if (cell == U' ') cell = U'-';
+            else if (cell == U'-') cell = U'=';
+        }
+    }
+
+    std::string str() const {
+        std::size_t used = lines_.size();
+        auto blank = [](const std::u32string& line) { return line.find_first_not_of(U' ') == std::u32string::npos; };
+        while (used > 0 && blank(lines_[used - 1])) --used;
+        std::string out;
+        for (std::size_t i = 0; i < used; ++i) {
+            const std::u32string& line = lines_[i];
+            std::size_t end = line.find_last_not_of(U' ');
+            for (std::size_t k = 0; end != std::u32string::npos && k <= end; ++k) appendUtf8(out, line[k]);
+            out.push_back('\n');
+        }
+        return out;
+    }
+
+private:
+    std::vector<std::u32string> lines_;
+};
+
+std::string renderPage(const Page& page) {
+    Marks marks = collect(page);
+    std::vector<double> positions;
+    positions.reserve(marks.texts.size() + marks.rules.size());
+    for (const auto& text : marks.texts) positions.push_back(text.first);
+    for (const auto& rule : marks.rules) positions.push_back(rule.first);
+    std::vector<int> rows = assignRows(positions);
+    Grid grid;
+    for (std::size_t i = 0; i < marks.texts.size(); ++i) grid.text(rows[i], *marks.texts[i].second);
+    for (std::size_t i = 0; i < marks.rules.size(); ++i) grid.rule(rows[marks.texts.size() + i], marks.rules[i].second);
+    return grid.str();
+}
+
+}  // namespace
+
+std::vector<std::string> renderTextPages(const Document& document) {
+    std::vector<std::string> pages;
+    pages.reserve(document.pages.size());
+    for (const Page& page : document.pages) pages.push_back(renderPage(page));
+    return pages;
+}
+
+std::string renderText(const Document& document) {
+    std::vector<std::string> pages = renderTextPages(document);
+    std::string out;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0) out.push_back('\f');
+        out += pages[i];
+    }
+    return out;
+}
+
+}  // namespace pagewright
