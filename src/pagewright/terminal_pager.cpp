@@ -1,0 +1,187 @@
+#include "pagewright/terminal_pager.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "pagewright/interrupt.h"
+
+namespace pagewright {
+
+namespace {
+
+constexpr const char* kEnterScreen = "\x1b[?1049h\x1b[?25l";
+constexpr const char* kLeaveScreen = "\x1b[?25h\x1b[?1049l";
+
+std::vector<std::string> splitLines(const std::string& page) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < page.size()) {
+        std::size_t end = page.find('\n', start);
+        if (end == std::string::npos) end = page.size();
+        lines.push_back(page.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The first `columns` characters of a UTF-8 line.
+std::string clip(const std::string& line, int columns) {
+    int count = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
+        if (count++ == columns) return line.substr(0, i);
+    }
+    return line;
+}
+
+}  // namespace
+
+TerminalPager::TerminalPager(PrintRequest onPrint, int inputFd, int outputFd)
+    : onPrint_(std::move(onPrint)), inputFd_(inputFd), outputFd_(outputFd) {}
+
+TerminalPager::~TerminalPager() { close(); }
+
+bool TerminalPager::canRun(int inputFd, int outputFd) { return ::isatty(inputFd) == 1 && ::isatty(outputFd) == 1; }
+
+void TerminalPager::show(std::vector<std::string> pages) {
+    pages_.clear();
+    for (const std::string& page : pages) pages_.push_back(splitLines(page));
+    if (pages_.empty()) pages_.emplace_back();
+    page_ = 0;
+    top_ = 0;
+    message_.clear();
+    if (!open_) {
+        if (::tcgetattr(inputFd_, &saved_) != 0) return;
+        termios raw = saved_;
+        // Keys arrive one by one and unechoed; Ctrl-C arrives as a key so that the pager
+        // can close before the terminal goes back to normal.
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+        raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+        raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        if (::tcsetattr(inputFd_, TCSANOW, &raw) != 0) return;
+        setTerminalToRestore(inputFd_, &saved_);
+        open_ = true;
+        write(kEnterScreen);
+        source_ = brackwell::platform::EventLoop::current().addSource(inputFd_, [this] { onInput(); });
+    }
+    draw();
+}
+
+void TerminalPager::close() {
+    if (!open_) return;
+    open_ = false;
+    brackwell::platform::EventLoop::current().removeSource(source_);
+    write(kLeaveScreen);
+    ::tcsetattr(inputFd_, TCSANOW, &saved_);
+    setTerminalToRestore(inputFd_, nullptr);
+}
+
+void TerminalPager::onInput() {
+    char buffer[64];
+    ssize_t count = ::read(inputFd_, buffer, sizeof buffer);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (count <= 0) {  // the terminal went away
+        close();
+        return;
+    }
+    std::string input(buffer, static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < input.size() && open_;) {
+        // An escape sequence (arrow or page keys) is one key.
+        std::size_t length = 1;
+        if (input[i] == '\x1b' && i + 2 < input.size() && input[i + 1] == '[') {
+            length = 3;
+            if (i + 3 < input.size() && input[i + 3] == '~') length = 4;
+        }
+        handleKey(input.substr(i, length));
+        i += length;
+    }
+    if (open_) draw();
+}
+
+void TerminalPager::handleKey(const std::string& key) {
+    if (key == "q" || key == "Q") return close();
+    if (key == "\x03") {
+        close();
+        noteInterrupt();
+        return;
+    }
+    if (key == " " || key == "\x1b[6~") return nextScreen();
+    if (key == "n" || key == "N") return movePage(1);
+    if (key == "b" || key == "B" || key == "\x1b[5~") return movePage(-1);
+    if (key == "j" || key == "\x1b[B" || key == "\r") return scroll(1);
+    if (key == "k" || key == "\x1b[A") return scroll(-1);
+    if (key == "p" || key == "P") {
+        message_ = "Printing...";
+        draw();
+        // The handler may rebuild the report and wait on this loop; this pager stays
+        // alive throughout, so the keys keep working.
+        message_ = onPrint_();
+    }
+}
+
+void TerminalPager::nextScreen() {
+    const std::size_t visible = static_cast<std::size_t>(screenRows() - 1);
+    if (top_ + visible < pages_[page_].size()) {
+        top_ += visible;
+    } else {
+        movePage(1);
+    }
+}
+
+void TerminalPager::movePage(int delta) {
+    const long target = static_cast<long>(page_) + delta;
+    if (target < 0 || target >= static_cast<long>(pages_.size())) return;
+    page_ = static_cast<std::size_t>(target);
+    top_ = 0;
+    message_.clear();
+}
+
+void TerminalPager::scroll(int lines) {
+    const long visible = screenRows() - 1;
+    const long last = std::max(0L, static_cast<long>(pages_[page_].size()) - visible);
+    top_ = static_cast<std::size_t>(std::clamp(static_cast<long>(top_) + lines, 0L, last));
+}
+
+void TerminalPager::draw() {
+    const int rows = screenRows();
+    const int columns = screenColumns();
+    const auto& lines = pages_[page_];
+    std::string screen = "\x1b[H\x1b[2J";
+    for (int row = 0; row < rows - 1; ++row) {
+        std::size_t index = top_ + static_cast<std::size_t>(row);
+        if (index < lines.size()) screen += clip(lines[index], columns);
+        screen += "\r\n";
+    }
+    // A message (the outcome of printing) takes the place of the key help until the page changes.
+    std::string status = " Page " + std::to_string(page_ + 1) + " of " + std::to_string(pages_.size()) + "   " +
+                         (message_.empty() ? "space/n next  b back  j/k scroll  p print  q close" : message_);
+    screen += "\x1b[" + std::to_string(rows) + ";1H\x1b[7m" + clip(status, columns) + "\x1b[0m";
+    write(screen);
+}
+
+void TerminalPager::write(const std::string& text) const {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t count = ::write(outputFd_, text.data() + done, text.size() - done);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return;
+        done += static_cast<std::size_t>(count);
+    }
+}
+
+int TerminalPager::screenRows() const {
+    winsize size{};
+    return ::ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 1 ? size.ws_row : 24;
+}
+
+int TerminalPager::screenColumns() const {
+    winsize size{};
+    return ::ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+}
+
+}  // namespace pagewright
