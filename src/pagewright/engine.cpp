@@ -1,0 +1,244 @@
+#include "pagewright/engine.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/error.h"
+#include "pagewright/atomic_file.h"
+#include "pagewright/drawing.h"
+#include "pagewright/errors.h"
+#include "pagewright/json_renderer.h"
+#include "pagewright/printing.h"
+#include "pagewright/terminal_pager.h"
+#include "pagewright/text_renderer.h"
+#include "platform/clock.h"
+
+namespace pagewright {
+
+namespace {
+
+namespace codes = brackwell::destination;
+
+bool isFileDestination(std::int32_t code) {
+    return code == codes::kPdfFile || code == codes::kJsonFile || code == codes::kTextFile ||
+           code == destination::kPngFiles;
+}
+
+brackwell::Error invalidCall(const std::string& description) {
+    return brackwell::Error(errors::kInvalidCall, kErrorSource, description);
+}
+
+void checkDestination(std::int32_t code) {
+    if (code == codes::kPreview || code == codes::kPrinter || isFileDestination(code)) return;
+    throw invalidCall("Destination " + std::to_string(code) +
+                      " is not one the engine knows; expected 0 (preview), 2 (printer), 6 (PDF file), 7 (JSON file), "
+                      "8 (text file) or 9 (PNG files)");
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    AtomicFile file(path);
+    file.write(text.data(), text.size());
+    file.commit();
+}
+
+void writeToStandardOutput(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// A temporary PDF for one print job, removed once the job is handed over.
+class PrintFile {
+public:
+    PrintFile() {
+        path_ = (std::filesystem::temp_directory_path() / "pagewright-print-XXXXXX.pdf").string();
+        int fd = ::mkstemps(path_.data(), 4);
+        if (fd < 0) raiseFileAccessError(path_, "cannot create a temporary file for printing");
+        ::close(fd);
+    }
+    ~PrintFile() { ::unlink(path_.c_str()); }
+    PrintFile(const PrintFile&) = delete;
+    PrintFile& operator=(const PrintFile&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Counts one level of nesting for as long as it lives.
+class Counted {
+public:
+    explicit Counted(int& count) : count_(count) { ++count_; }
+    ~Counted() { --count_; }
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+
+private:
+    int& count_;
+};
+
+std::weak_ptr<Engine>& latest() {
+    static std::weak_ptr<Engine> engine;
+    return engine;
+}
+
+}  // namespace
+
+Engine::Engine(brackwell::EngineOptions options) : options_(std::move(options)) {
+    checkDestination(options_.destination);
+}
+
+Engine::~Engine() {
+    try {
+        flush();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Pagewright: the report was not written: %s\n", e.what());
+    }
+}
+
+bool Engine::Cancelled() { return interrupts_.interrupted(); }
+
+void Engine::LoadLayout(const std::string& path) {
+    sections_.clear();
+    composer_.reset();
+    layout_.reset();
+    shown_ = false;
+    unwritten_ = false;
+
+    auto layout = std::make_shared<const Layout>(loadLayout(path));
+    if (isFileDestination(options_.destination)) checkOutput();
+    layout_ = layout;
+    for (const LayoutSection& section : layout_->sections) {
+        if (section.role == SectionRole::Body) sections_.emplace(section.name, std::make_unique<SectionState>(section, path));
+    }
+    composer_.emplace(layout_, brackwell::platform::now());
+    unwritten_ = true;
+}
+
+SectionState& Engine::sectionState(const std::string& name) {
+    if (!layout_) throw invalidCall("No layout is loaded; call LoadLayout before asking for the section \"" + name + "\"");
+    if (auto it = sections_.find(name); it != sections_.end()) return *it->second;
+    if (const LayoutSection* band = layout_->find(name)) {
+        const char* role = band->role == SectionRole::PageHeader ? "a page header" : "a page footer";
+        throw brackwell::Error(errors::kUnknownName, kErrorSource,
+                               "Section \"" + name + "\" of layout \"" + layout_->path + "\" is " + role +
+                                   ", which the engine prints on every page by itself; only body sections are filled");
+    }
+    throw brackwell::Error(errors::kUnknownName, kErrorSource,
+                           "Layout \"" + layout_->path + "\" has no section named \"" + name + "\"");
+}
+
+Composer& Engine::composer(const char* operation) {
+    if (!composer_) throw invalidCall(std::string("No layout is loaded; call LoadLayout before ") + operation);
+    return *composer_;
+}
+
+brackwell::ReportSection& Engine::Section(const std::string& name) { return sectionState(name); }
+
+void Engine::Destination(std::int32_t code) {
+    checkDestination(code);
+    options_.destination = code;
+}
+
+std::int32_t Engine::Destination() { return options_.destination; }
+
+void Engine::PrintSection(const std::string& name) {
+    SectionState& section = sectionState(name);
+    composer_->emit(section.layout(), section.texts());
+    section.reset();
+    unwritten_ = true;
+}
+
+void Engine::NewPage() {
+    composer("NewPage").newPage();
+    unwritten_ = true;
+}
+
+void Engine::Show() {
+    composer("Show");
+    if (options_.destination == codes::kPreview) {
+        std::vector<std::string> pages = renderTextPages(document());
+        if (TerminalPager::canRun(STDIN_FILENO, STDOUT_FILENO)) {
+            if (!pager_) pager_ = std::make_unique<TerminalPager>([this] { return printRequested(); }, STDIN_FILENO, STDOUT_FILENO);
+            pager_->show(pages);
+        }
+        if (!pager_ || !pager_->isOpen()) {
+            std::string text;
+            for (std::size_t i = 0; i < pages.size(); ++i) text += (i > 0 ? "\f" : "") + pages[i];
+            writeToStandardOutput(text);
+        }
+    } else if (options_.destination == codes::kPrinter) {
+        print();
+    } else {
+        writeExport();
+    }
+    shown_ = true;
+}
+
+bool Engine::Finished() {
+    // Inside the print event the component waits on its rebuild for the printer, which is
+    // done once the job is accepted; the preview it came from stays open meanwhile.
+    if (printEvents_ > 0) return shown_;
+    return shown_ && !(pager_ && pager_->isOpen());
+}
+
+void Engine::flush() {
+    if (isFileDestination(options_.destination) && composer_ && unwritten_) writeExport();
+}
+
+Document Engine::document() const { return composer_ ? composer_->document() : Document{}; }
+
+void Engine::checkOutput() const {
+    if (options_.outputPath.empty()) {
+        throw invalidCall("Destination " + std::to_string(options_.destination) +
+                          " writes a file, but no output file was given");
+    }
+    // Opening the temporary file beside the target proves the folder can be written.
+    AtomicFile probe(options_.outputPath);
+}
+
+void Engine::writeExport() {
+    checkOutput();
+    const std::string& path = options_.outputPath;
+    switch (options_.destination) {
+        case codes::kPdfFile: renderPdf(document(), path); break;
+        case codes::kJsonFile: writeText(path, renderJson(composer_->emittedPages())); break;
+        case codes::kTextFile: writeText(path, renderText(document())); break;
+        default: renderPng(document(), path); break;
+    }
+    unwritten_ = false;
+}
+
+void Engine::print() {
+    PrintFile file;
+    renderPdf(document(), file.path());
+    printPdf(file.path(), options_.printerQueue, std::filesystem::path(layout_->path).stem().string());
+    ++printJobs_;
+}
+
+std::string Engine::printRequested() {
+    const int before = printJobs_;
+    try {
+        Counted during(printEvents_);
+        raisePrintToPrinterButton();
+    } catch (const std::exception& e) {
+        return std::string("Printing failed: ") + e.what();
+    }
+    if (printJobs_ == before) return "Nothing was sent to the printer";
+    return options_.printerQueue.empty() ? "Sent to the printer" : "Sent to the printer " + options_.printerQueue;
+}
+
+void registerEngine() {
+    brackwell::registerEngine(brackwell::kEngineProgId,
+                              [](const brackwell::EngineOptions& options) -> std::shared_ptr<brackwell::Report> {
+                                  auto engine = std::make_shared<Engine>(options);
+                                  latest() = engine;
+                                  return engine;
+                              });
+}
+
+std::shared_ptr<Engine> latestEngine() { return latest().lock(); }
+
+}  // namespace pagewright

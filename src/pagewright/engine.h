@@ -1,0 +1,89 @@
+#pragma once
+// Pagewright's report engine behind the component's engine contract: loads a layout, lays
+// the emitted sections out on pages and presents them as the host configured it, in a
+// terminal preview, on a printer, or as a PDF, JSON, text or PNG export.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "component/engine_factory.h"
+#include "component/report_engine.h"
+#include "pagewright/composer.h"
+#include "pagewright/interrupt.h"
+#include "pagewright/layout.h"
+#include "pagewright/section_state.h"
+
+namespace pagewright {
+
+class TerminalPager;
+
+// Destinations beyond those of the contract.
+namespace destination {
+inline constexpr std::int32_t kPngFiles = 9;  // one PNG per page, "-N" before the extension
+}
+
+class Engine final : public brackwell::Report {
+public:
+    // Raises brackwell::Error for a destination code the engine does not know.
+    explicit Engine(brackwell::EngineOptions options);
+    // Writes a file destination's export if it is not yet written; a failure is said on
+    // standard error, since a destructor cannot raise it (call flush() to get it).
+    ~Engine() override;
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    bool Cancelled() override;
+    // Starts afresh from the layout file. For a file destination it also checks that the
+    // output file can be written, so that a run fails before any work is done.
+    void LoadLayout(const std::string& path) override;
+    brackwell::ReportSection& Section(const std::string& name) override;
+    void Destination(std::int32_t code) override;
+    std::int32_t Destination() override;
+    void PrintSection(const std::string& name) override;
+    // Preview: the pager in a terminal, else the text pages on standard output. Printer:
+    // the PDF goes to the configured queue. Files: the export is written.
+    void Show() override;
+    void NewPage() override;
+    // True once the shown report is done with: the preview closed, the print job
+    // accepted, or the export written. While the preview raises PrintToPrinterButton,
+    // the rebuild for the printer is finished once its job is accepted.
+    bool Finished() override;
+
+    // Writes the export of a file destination now (atomically), if anything was emitted
+    // since it was last written; raises brackwell::Error when it cannot be written.
+    void flush();
+
+    // The pages laid out so far, fields resolved.
+    Document document() const;
+
+private:
+    Composer& composer(const char* operation);
+    SectionState& sectionState(const std::string& name);
+    void checkOutput() const;
+    void writeExport();
+    void print();
+    std::string printRequested();
+
+    brackwell::EngineOptions options_;
+    InterruptWatch interrupts_;
+    std::shared_ptr<const Layout> layout_;
+    std::map<std::string, std::unique_ptr<SectionState>, std::less<>> sections_;
+    std::optional<Composer> composer_;
+    std::unique_ptr<TerminalPager> pager_;
+    bool shown_ = false;
+    bool unwritten_ = false;
+    int printJobs_ = 0;
+    int printEvents_ = 0;  // PrintToPrinterButton events being handled
+};
+
+// Registers the engine with the factory as "Pagewright.Report".
+void registerEngine();
+
+// The engine the factory created last, while it is alive; lets a host flush its export.
+std::shared_ptr<Engine> latestEngine();
+
+}  // namespace pagewright

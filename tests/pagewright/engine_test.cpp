@@ -1,0 +1,428 @@
+// The engine as the component drives it: sections filled by name and emitted, laid out on
+// pages, and written as text and JSON exports; the errors of unknown names, missing
+// layouts and unwritable outputs; the export written atomically when the engine goes.
+
+#include "pagewright/engine.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "core/error.h"
+#include "pagewright/errors.h"
+#include "pagewright/text_renderer.h"
+#include "sample_layout.h"
+#include "support/temp_dir.h"
+
+namespace pagewright {
+namespace {
+
+using brackwell::EngineOptions;
+using brackwell::testing::readFile;
+using brackwell::testing::TempDir;
+using testing::FixedMoment;
+using testing::writeSampleLayout;
+namespace codes = brackwell::destination;
+namespace fs = std::filesystem;
+
+void head(Engine& engine, const std::string& title) {
+    engine.Section("Head").Control("Title").Text(title);
+    engine.PrintSection(engine.Section("Head").Name());
+}
+
+void line(Engine& engine, const std::string& code, const std::string& value) {
+    brackwell::ReportSection& section = engine.Section("Line");
+    section.Control("code").Text(code);
+    section.Control("value").Text(value);
+    engine.PrintSection(section.Name());
+}
+
+void total(Engine& engine, const std::string& value) {
+    engine.Section("Total").Control("total").Text(value);
+    engine.PrintSection("Total");
+}
+
+std::set<std::string> filesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    // An engine with the sample layout loaded, writing `destination` to out.<extension>.
+    std::unique_ptr<Engine> loaded(std::int32_t destination = codes::kJsonFile, const std::string& output = "") {
+        auto engine = std::make_unique<Engine>(EngineOptions{destination, output.empty() ? out : output, ""});
+        engine->LoadLayout(layout);
+        return engine;
+    }
+
+    // The JSON export of what `fill` emits, as the file holds it once the engine is gone.
+    template <typename Fill>
+    std::string exported(Fill&& fill) {
+        {
+            auto engine = loaded();
+            fill(*engine);
+        }
+        return readFile(out);
+    }
+
+    FixedMoment moment;
+    TempDir dir;
+    std::string layout = writeSampleLayout(dir);
+    std::string out = dir.file("out.json");
+};
+
+TEST_F(EngineTest, RendersTextExactly) {
+    auto engine = loaded();
+    head(*engine, "Owner A");
+    line(*engine, "R1", "10.00");
+    line(*engine, "R2", "20.00");
+    total(*engine, "30.00");
+    EXPECT_EQ(renderText(engine->document()),
+              "\n"
+              "\n"
+              "     Statement of 14 March 2025\n"
+              "     Owner A\n"
+              "\n"
+              "     R1                                 10.00\n"
+              "     R2                                 20.00\n"
+              "                               --------------\n"
+              "     Total                              30.00\n"
+              "\n"
+              "\n"
+              "\n"
+              "\n"
+              "                                  Page 1 of 1\n");
+}
+
+TEST_F(EngineTest, ExportsJsonExactly) {
+    std::string json = exported([](Engine& engine) {
+        head(engine, "Owner A");
+        line(engine, "R1", "10.00");
+        total(engine, "10.00");
+    });
+    EXPECT_EQ(json,
+              R"({"pages":[{"number":1,"sections":[)"
+              R"({"name":"Head","controls":{"Title":"Owner A","logo":""}},)"
+              R"({"name":"Line","controls":{"code":"R1","value":"10.00"}},)"
+              R"({"name":"Total","controls":{"total":"10.00"}}]}]})"
+              "\n");
+}
+
+TEST_F(EngineTest, OverflowStartsNewPagesAndCountsThem) {
+    auto engine = loaded();
+    // The 40 mm body holds the 10 mm head and six 5 mm lines, then eight lines a page.
+    testing::buildThreePages(*engine, layout);
+    engine->flush();
+
+    auto json = nlohmann::json::parse(readFile(out));
+    ASSERT_EQ(json["pages"].size(), 3u);
+    EXPECT_EQ(json["pages"][0]["sections"].size(), 7u);
+    EXPECT_EQ(json["pages"][1]["sections"].size(), 8u);
+    EXPECT_EQ(json["pages"][1]["sections"][0]["controls"]["code"], "L7");
+    EXPECT_EQ(json["pages"][2]["sections"].size(), 6u);
+    EXPECT_EQ(json["pages"][2]["number"], 3);
+
+    std::vector<std::string> pages = renderTextPages(engine->document());
+    ASSERT_EQ(pages.size(), 3u);
+    for (int n = 1; n <= 3; ++n) {
+        const std::string& page = pages[static_cast<std::size_t>(n - 1)];
+        EXPECT_NE(page.find("Page " + std::to_string(n) + " of 3\n"), std::string::npos) << page;
+        EXPECT_NE(page.find("Statement of 14 March 2025"), std::string::npos) << page;
+    }
+    EXPECT_EQ(renderText(engine->document()), pages[0] + "\f" + pages[1] + "\f" + pages[2]);
+}
+
+TEST_F(EngineTest, NewPageNeverMakesBlankPages) {
+    auto json = nlohmann::json::parse(exported([](Engine& engine) {
+        engine.NewPage();
+        engine.NewPage();
+        head(engine, "A");
+        engine.NewPage();
+        engine.NewPage();
+        line(engine, "R1", "1.00");
+        engine.NewPage();
+    }));
+    ASSERT_EQ(json["pages"].size(), 2u);
+    EXPECT_EQ(json["pages"][0]["sections"][0]["name"], "Head");
+    EXPECT_EQ(json["pages"][1]["sections"][0]["name"], "Line");
+    EXPECT_EQ(json["pages"][1]["sections"].size(), 1u);
+}
+
+TEST_F(EngineTest, SectionTallerThanThePageGetsAPageOfItsOwn) {
+    std::string text = testing::kSampleLayout;
+    text.replace(text.find("</layout>"), 9, R"(<section name="Tall" height="70"><text name="t" x="0" y="0" width="20" height="5"/></section></layout>)");
+    writeSampleLayout(dir, text);
+    auto json = nlohmann::json::parse(exported([](Engine& engine) {
+        line(engine, "R1", "1.00");
+        engine.PrintSection("Tall");
+        line(engine, "R2", "2.00");
+    }));
+    ASSERT_EQ(json["pages"].size(), 3u);
+    EXPECT_EQ(json["pages"][1]["sections"][0]["name"], "Tall");
+}
+
+TEST_F(EngineTest, EmptyReportIsOnePageWithItsBands) {
+    auto json = nlohmann::json::parse(exported([](Engine&) {}));
+    EXPECT_EQ(json, nlohmann::json::parse(R"({"pages":[{"number":1,"sections":[]}]})"));
+    auto engine = loaded();
+    EXPECT_NE(renderText(engine->document()).find("Page 1 of 1"), std::string::npos);
+}
+
+TEST_F(EngineTest, ControlsGoBackToTheirDefaultsAfterEachEmission) {
+    auto json = nlohmann::json::parse(exported([](Engine& engine) {
+        line(engine, "R1", "5.00");
+        engine.PrintSection("Line");
+        engine.Section("Line").Control("code").Text("R2");
+        engine.PrintSection("Line");
+    }));
+    auto sections = json["pages"][0]["sections"];
+    EXPECT_EQ(sections[0]["controls"], nlohmann::json::parse(R"({"code":"R1","value":"5.00"})"));
+    EXPECT_EQ(sections[1]["controls"], nlohmann::json::parse(R"({"code":"","value":"0.00"})"));
+    EXPECT_EQ(sections[2]["controls"], nlohmann::json::parse(R"({"code":"R2","value":"0.00"})"));
+}
+
+TEST_F(EngineTest, SetTextsAreTakenLiterallyAndDefaultsResolveFields) {
+    std::string text = testing::kSampleLayout;
+    text.replace(text.find(">Untitled<"), 10, ">Printed {date}, {{page}}<");
+    writeSampleLayout(dir, text);
+    auto json = nlohmann::json::parse(exported([](Engine& engine) {
+        engine.PrintSection("Head");
+        head(engine, "Owner {page}");
+    }));
+    EXPECT_EQ(json["pages"][0]["sections"][0]["controls"]["Title"], "Printed 14 March 2025, {page}");
+    EXPECT_EQ(json["pages"][0]["sections"][1]["controls"]["Title"], "Owner {page}");
+}
+
+TEST_F(EngineTest, LoadLayoutStartsAfresh) {
+    auto json = nlohmann::json::parse(exported([&](Engine& engine) {
+        head(engine, "first run");
+        engine.Section("Line").Control("code").Text("left over");
+        engine.LoadLayout(layout);
+        line(engine, "R1", "1.00");
+    }));
+    ASSERT_EQ(json["pages"].size(), 1u);
+    ASSERT_EQ(json["pages"][0]["sections"].size(), 1u);
+    EXPECT_EQ(json["pages"][0]["sections"][0]["controls"]["code"], "R1");
+}
+
+TEST_F(EngineTest, UnknownNamesAreErrorsNamingThemAndTheLayout) {
+    auto engine = loaded();
+    struct Case {
+        std::function<void()> call;
+        std::string description;
+    } cases[] = {
+        {[&] { engine->Section("Headr"); }, "Layout \"" + layout + "\" has no section named \"Headr\""},
+        {[&] { engine->PrintSection("detail"); }, "Layout \"" + layout + "\" has no section named \"detail\""},
+        {[&] { engine->Section("Line").Control("Value"); },
+         "Section \"Line\" of layout \"" + layout + "\" has no control named \"Value\""},
+        {[&] { engine->Section("Total").Control("Total"); },
+         "Section \"Total\" of layout \"" + layout + "\" has no control named \"Total\""},
+        {[&] { engine->Section("Bottom"); },
+         "Section \"Bottom\" of layout \"" + layout +
+             "\" is a page footer, which the engine prints on every page by itself; only body sections are filled"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << "no error; expected " << c.description;
+        } catch (const brackwell::Error& e) {
+            EXPECT_EQ(e.number(), errors::kUnknownName);
+            EXPECT_EQ(e.source(), "Pagewright");
+            EXPECT_EQ(e.description(), c.description);
+        }
+    }
+}
+
+TEST_F(EngineTest, CallsBeforeALayoutAndAMissingLayoutAreErrors) {
+    Engine engine(EngineOptions{codes::kJsonFile, out, ""});
+    for (auto call : {std::function<void()>([&] { engine.Section("Head"); }), std::function<void()>([&] { engine.NewPage(); }),
+                      std::function<void()>([&] { engine.Show(); })}) {
+        try {
+            call();
+            ADD_FAILURE() << "no error";
+        } catch (const brackwell::Error& e) {
+            EXPECT_EQ(e.number(), errors::kInvalidCall);
+            EXPECT_NE(e.description().find("call LoadLayout before"), std::string::npos) << e.description();
+        }
+    }
+    std::string missing = dir.file("absent.rdn");
+    try {
+        engine.LoadLayout(missing);
+        ADD_FAILURE() << "no error";
+    } catch (const brackwell::Error& e) {
+        EXPECT_EQ(e.number(), errors::kLayout);
+        EXPECT_EQ(e.description(), "Layout file \"" + missing + "\" does not exist");
+    }
+    // A failed load leaves no layout from before behind it.
+    engine.LoadLayout(layout);
+    EXPECT_THROW(engine.LoadLayout(missing), brackwell::Error);
+    EXPECT_THROW(engine.Section("Head"), brackwell::Error);
+}
+
+TEST_F(EngineTest, ExportAppearsAtomicallyWhenTheEngineIsReleased) {
+    std::string text = dir.file("out.txt");
+    std::string expected;
+    {
+        auto engine = loaded(codes::kTextFile, text);
+        head(*engine, "Owner A");
+        line(*engine, "R1", "1.00");
+        EXPECT_FALSE(fs::exists(text));
+        EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"sample.rdn"}));
+        EXPECT_FALSE(engine->Cancelled());
+        expected = renderText(engine->document());
+    }
+    EXPECT_EQ(readFile(text), expected);
+    EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"sample.rdn", "out.txt"}));
+}
+
+TEST_F(EngineTest, FlushAndShowWriteTheExportNow) {
+    auto engine = loaded();
+    head(*engine, "Owner A");
+    engine->flush();
+    EXPECT_NE(readFile(out).find("Owner A"), std::string::npos);
+    line(*engine, "R1", "1.00");
+    EXPECT_FALSE(engine->Finished());
+    engine->Show();
+    EXPECT_TRUE(engine->Finished());
+    EXPECT_NE(readFile(out).find("R1"), std::string::npos);
+}
+
+TEST_F(EngineTest, UnwritableOutputFailsAtLoadLayoutAndAtWrite) {
+    struct Case {
+        std::string output;
+        std::string expected;
+    } cases[] = {
+        {dir.file("no-such-folder/out.json"), "cannot write \"" + dir.file("no-such-folder/out.json") + "\""},
+        {dir.path().string(), "it is a folder"},
+        {"", "no output file was given"},
+    };
+    for (const auto& c : cases) {
+        Engine engine(EngineOptions{codes::kJsonFile, c.output, ""});
+        try {
+            engine.LoadLayout(layout);
+            ADD_FAILURE() << "no error for " << c.output;
+        } catch (const brackwell::Error& e) {
+            EXPECT_NE(e.description().find(c.expected), std::string::npos) << e.description();
+        }
+    }
+
+    // The folder goes away after the run started: flush raises, release says so on stderr.
+    std::string folder = dir.file("later");
+    fs::create_directory(folder);
+    auto engine = loaded(codes::kJsonFile, folder + "/out.json");
+    head(*engine, "Owner A");
+    fs::remove(folder);
+    try {
+        engine->flush();
+        ADD_FAILURE() << "no error";
+    } catch (const brackwell::Error& e) {
+        EXPECT_EQ(e.number(), 75);
+        EXPECT_NE(e.description().find(folder + "/out.json"), std::string::npos) << e.description();
+    }
+    ::testing::internal::CaptureStderr();
+    engine.reset();
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("the report was not written"), std::string::npos);
+}
+
+TEST_F(EngineTest, KnowsItsDestinations) {
+    EXPECT_THROW(Engine(EngineOptions{11, out, ""}), brackwell::Error);
+    Engine engine(EngineOptions{});
+    EXPECT_EQ(engine.Destination(), codes::kPreview);
+    try {
+        engine.Destination(3);
+        ADD_FAILURE() << "no error";
+    } catch (const brackwell::Error& e) {
+        EXPECT_EQ(e.number(), errors::kInvalidCall);
+        EXPECT_NE(e.description().find("Destination 3 is not one the engine knows"), std::string::npos);
+    }
+    engine.Destination(codes::kPrinter);
+    EXPECT_EQ(engine.Destination(), codes::kPrinter);
+}
+
+TEST_F(EngineTest, FactoryCreatesItWithTheHostsOptions) {
+    registerEngine();
+    brackwell::EngineOptions saved = brackwell::engineOptions();
+    brackwell::setEngineOptions(EngineOptions{codes::kJsonFile, out, ""});
+    std::shared_ptr<brackwell::Report> report = brackwell::createEngine("Pagewright.Report");
+    brackwell::setEngineOptions(saved);
+    EXPECT_EQ(report->Destination(), codes::kJsonFile);
+    EXPECT_EQ(latestEngine().get(), report.get());
+    report->LoadLayout(layout);
+    report->PrintSection("Head");
+    latestEngine()->flush();
+    EXPECT_NE(readFile(out).find("Untitled"), std::string::npos);
+    report.reset();
+    EXPECT_EQ(latestEngine(), nullptr);
+    brackwell::registerEngine("Pagewright.Report", nullptr);
+}
+
+// Points standard input at /dev/null for the life of the object.
+class NoTerminalInput {
+public:
+    NoTerminalInput() : saved_(::dup(STDIN_FILENO)) {
+        int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, STDIN_FILENO);
+        ::close(null);
+    }
+    ~NoTerminalInput() {
+        ::dup2(saved_, STDIN_FILENO);
+        ::close(saved_);
+    }
+    NoTerminalInput(const NoTerminalInput&) = delete;
+    NoTerminalInput& operator=(const NoTerminalInput&) = delete;
+
+private:
+    int saved_;
+};
+
+TEST_F(EngineTest, PreviewWithoutATerminalWritesTheTextAndIsFinished) {
+    NoTerminalInput input;
+    auto engine = loaded(codes::kPreview);
+    head(*engine, "Owner A");
+    engine->NewPage();
+    line(*engine, "R1", "1.00");
+    ::testing::internal::CaptureStdout();
+    engine->Show();
+    std::string shown = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(engine->Finished());
+    EXPECT_EQ(shown, renderText(engine->document()));
+    EXPECT_NE(shown.find("Page 2 of 2"), std::string::npos);
+}
+
+TEST_F(EngineTest, CtrlCCancelsAndTheHandlerGoesWithTheLastEngine) {
+    struct sigaction before {};
+    ::sigaction(SIGINT, nullptr, &before);
+    {
+        auto engine = loaded();
+        EXPECT_FALSE(engine->Cancelled());
+        std::raise(SIGINT);
+        EXPECT_TRUE(engine->Cancelled());
+    }
+    struct sigaction after {};
+    ::sigaction(SIGINT, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    auto engine = loaded();
+    EXPECT_FALSE(engine->Cancelled());
+}
+
+TEST_F(EngineTest, SecondCtrlCEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto engine = loaded();
+            std::raise(SIGINT);
+            std::raise(SIGINT);
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGINT), "");
+}
+
+}  // namespace
+}  // namespace pagewright
