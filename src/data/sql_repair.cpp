@@ -187,15 +187,14 @@ std::string restoreQuotedWords(const TaggedText& text, const std::vector<Replace
 }  // namespace
 
 std::string repairSqlQuotes(std::string_view sql) {
+    // The component's own texts hold neither word and pair their apostrophes: they need
+    // no repair, however long a list of codes they carry.
+    bool paired = std::count(sql.begin(), sql.end(), '\'') % 2 == 0;
+    if (paired && sql.find("true") == std::string_view::npos && sql.find("false") == std::string_view::npos)
+        return std::string(sql);
     std::vector<Replacement> made;
     TaggedText text = replaceWords(decode(sql), made);
-    std::size_t apostrophes = 0;
-    for (std::size_t i = 0; i < text.chars.size(); ++i) {
-        if (text.chars[i] != kApostrophe) continue;
-        checkPosition(i + 1);
-        ++apostrophes;
-    }
-    if (apostrophes % 2 != 0) text = doubleStrayApostrophes(text);
+    if (!paired) text = doubleStrayApostrophes(text);
     return restoreQuotedWords(text, made);
 }
 

@@ -116,7 +116,7 @@ TEST_F(QueryHelpers, AFailedQueryKeepsWhatTheVariableHeld) {
 TEST_F(QueryHelpers, AnApostropheBeyondSixteenBitPositionsOpensNothing) {
     openSampleDatabase();
     dao::RecordsetPtr rs;
-    std::string sql = "select code from owner where code = '" + std::string(40000, 'x') + "'";
+    std::string sql = "select code from owner where code = 'O'B" + std::string(40000, 'x') + "'";
     const std::string original = sql;
     CreateRecordset(rs, sql, dao::dbOpenForwardOnly, dao::dbReadOnly);
     EXPECT_EQ(rs, nullptr);

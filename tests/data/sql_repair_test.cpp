@@ -86,7 +86,7 @@ TEST(SqlRepairLimit, AnApostropheFromCharacterPosition32767OverflowsSixteenBits)
         {"the first position that does not", std::string(32766, 'a') + "'", errors::kOverflow},
         {"counted in characters: 20,000 two-byte characters fit", repeat(e, 20000) + "'", 0},
         {"counted in characters: 32,766 two-byte characters do not", repeat(e, 32766) + "'", errors::kOverflow},
-        {"an even count overflows all the same", "where a = '" + std::string(40000, 'x') + "'", errors::kOverflow},
+        {"an even count is not walked, so a long list of codes still runs", "where a in ('" + std::string(40000, 'x') + "')", 0},
         {"two doubled apostrophes push the last one over", "x'y'z" + std::string(32759, 'c') + "'", errors::kOverflow},
         {"two doubled apostrophes leave it just inside", "x'y'z" + std::string(32758, 'c') + "'", 0},
         {"a long text whose apostrophes all stand early", "where a = 'x' and b = true" + std::string(40000, ' '), 0},
