@@ -17,7 +17,8 @@ using StepFailureHandler = std::function<void(const Error&)>;
 // The first day of the financial year that contains dCurrentDate; 0 (30 December 1899)
 // when the year-end month cannot be read.
 double YearStartFor(double dCurrentDate, const YearEndMonthReader& readMonth, const StepFailureHandler& onFailure);
-// The same for a known year-end month (0 to 12).
+// The same for a known year-end month (0 to 12). Raises error 6 for a date, given or
+// resulting, outside the valid range (1 January 100 to 31 December 9999).
 double YearStartFor(double dCurrentDate, int yearEndMonth);
 
 }  // namespace brackwell
