@@ -3,6 +3,7 @@
 // 1..n the rows of glcodes in code order. Answers descriptions, flags and code lists.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,14 @@ public:
 
     // n, the number of loaded accounts (entries 1..n).
     std::int16_t Count() const;
-    // Entry i, 0 <= i <= n.
+    // Entry i, 0 <= i <= n; error 9 for any other index (or before the first load).
     const AccountRecord& Entry(std::int16_t i) const;
 
 private:
+    // Entries 1..n. Scanned without a 16-bit counter, which would overflow past a full
+    // cache of 32767 entries.
+    std::span<const AccountRecord> loaded() const;
+
     std::vector<AccountRecord> entries_;  // empty until the first load; then entry 0 and the rows
 };
 

@@ -1,0 +1,65 @@
+#pragma once
+// A test over a host database built from SQL, opened as the data module's database, with
+// the message boxes shown meanwhile captured.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/connection.h"
+#include "data/sqlite_script.h"
+#include "platform/message_box.h"
+#include "support/statement_harness.h"
+#include "support/temp_dir.h"
+
+namespace brackwell::testing {
+
+// Keeps the text of every query on its way to the real database.
+class RecordingDatabase : public dao::Database {
+public:
+    explicit RecordingDatabase(dao::DatabasePtr inner) : inner_(std::move(inner)) {}
+    std::string Name() const override { return inner_->Name(); }
+    dao::RecordsetPtr OpenRecordset(const std::string& sql, std::int16_t type, std::int16_t lockEdit) override {
+        queries.push_back(sql);
+        return inner_->OpenRecordset(sql, type, lockEdit);
+    }
+    std::vector<std::string> queries;
+
+private:
+    dao::DatabasePtr inner_;
+};
+
+class HostDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetDataModule();
+        platform::setMessageBoxHandler(
+            [this](const std::string& title, const std::string& text) { boxes.push_back({title, text}); });
+    }
+    void TearDown() override {
+        platform::setMessageBoxHandler(nullptr);
+        resetDataModule();
+    }
+
+    // Writes a database of the host schema and the script, and opens it as dbMain.
+    void openDatabase(const std::string& script, const std::string& name = "property.mdb") {
+        std::string path = dir.file(name);
+        dao::createDatabase(path, dao::hostSchema() + script);
+        dataModule().dbMain = dao::DBEngine().OpenDatabase(path);
+    }
+
+    // From here on the open database records the queries that reach it.
+    RecordingDatabase& recordQueries() {
+        auto recording = std::make_shared<RecordingDatabase>(dataModule().dbMain);
+        dataModule().dbMain = recording;
+        return *recording;
+    }
+
+    TempDir dir;
+    std::vector<CapturedBox> boxes;
+};
+
+}  // namespace brackwell::testing
