@@ -2,6 +2,10 @@
 
 #include <array>
 
+#include "accounting/depreciation.h"
+#include "accounting/failure_box.h"
+#include "accounting/financial_year.h"
+#include "accounting/year_end_option.h"
 #include "core/error.h"
 
 namespace brackwell {
@@ -25,5 +29,16 @@ bool clsReport::UseParameter(const std::string& ParamName) const {
 }
 
 std::string clsReport::NumberFormatWithComma() const { return "0.00"; }
+
+double clsReport::YearStartDate(double& dCurrentDate) {
+    return YearStartFor(dCurrentDate, yearEndMonthOf(rsOptions),
+                        [](const Error& e) { showFailureBox(e, "General - YearStartDate"); });
+}
+
+void clsReport::YearDepn(double dPurchase, double& nOpening, std::int16_t iReqYear, float nPercent,
+                         const std::string& sType, double& nDepn) {
+    YearDepnFor(dPurchase, nOpening, iReqYear, nPercent, sType, nDepn, yearEndMonthOf(rsOptions),
+                [](const Error& e) { showFailureBox(e, "General - YearDepn"); });
+}
 
 }  // namespace brackwell
