@@ -10,6 +10,14 @@
 
 namespace brackwell {
 
+clsReport::~clsReport() { setReport(nullptr); }
+
+void clsReport::setReport(std::shared_ptr<Report> report) {
+    if (objReport) objReport->subscribePrintToPrinterButton(nullptr);
+    objReport = std::move(report);
+    if (objReport) objReport->subscribePrintToPrinterButton([this] { objReport_PrintToPrinterButton(); });
+}
+
 void clsReport::SetParam(const std::string& ParamName, const Variant& ParamValue) {
     colParams.Add(ParamName, ParamValue);
 }

@@ -20,7 +20,7 @@ public:
     clsReport() = default;
     clsReport(const clsReport&) = delete;
     clsReport& operator=(const clsReport&) = delete;
-    ~clsReport() = default;
+    ~clsReport();
 
     // The host interface, in its slot order.
     void PrintReport(const std::string& ReportFilename);
