@@ -11,6 +11,9 @@ Error::Error(std::int32_t number, std::string source, std::string description)
 
 namespace errors {
 
+Error invalidProcedureCall(const std::string& what) {
+    return Error(kInvalidProcedureCall, kComponentSource, "Invalid procedure call or argument: " + what);
+}
 Error overflow() { return Error(kOverflow, kComponentSource, "Overflow"); }
 Error subscriptOutOfRange() { return Error(kSubscriptOutOfRange, kComponentSource, "Subscript out of range"); }
 Error typeMismatch() { return Error(kTypeMismatch, kComponentSource, "Type mismatch"); }

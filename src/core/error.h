@@ -27,6 +27,7 @@ inline constexpr const char* kComponentSource = "Brackwell";
 
 // Run-time errors of the host language that the component raises itself.
 namespace errors {
+inline constexpr std::int32_t kInvalidProcedureCall = 5;
 inline constexpr std::int32_t kOverflow = 6;
 inline constexpr std::int32_t kSubscriptOutOfRange = 9;
 inline constexpr std::int32_t kTypeMismatch = 13;
@@ -34,6 +35,7 @@ inline constexpr std::int32_t kInvalidUseOfNull = 94;
 inline constexpr std::int32_t kCannotCreateObject = 429;
 inline constexpr std::int32_t kDuplicateKey = 457;
 
+Error invalidProcedureCall(const std::string& what);
 Error overflow();
 Error subscriptOutOfRange();
 Error typeMismatch();
