@@ -1,7 +1,10 @@
 #include "core/ole_date.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+
+#include "core/error.h"
 
 namespace brackwell::ole {
 
@@ -10,29 +13,62 @@ namespace {
 using namespace std::chrono;
 
 constexpr sys_days kEpoch = sys_days{year{1899} / December / 30};
+constexpr long long kMillisPerDay = 86400000LL;
+constexpr long long kSecondsPerDay = 86400LL;
 
 // Splits an OLE date into its signed day number and its time of day fraction.
 void decompose(double date, long& dayNo, double& fraction) {
+    if (!isValid(date)) throw errors::overflow();
     double whole = std::trunc(date);
     dayNo = static_cast<long>(whole);
     fraction = std::fabs(date - whole);
 }
 
+// The OLE date of a day number and a time of day 0 <= fraction < 1.
 double compose(long dayNo, double fraction) {
-    return dayNo >= 0 ? static_cast<double>(dayNo) + fraction : static_cast<double>(dayNo) - fraction;
+    double date = dayNo >= 0 ? static_cast<double>(dayNo) + fraction : static_cast<double>(dayNo) - fraction;
+    if (!isValid(date)) throw errors::overflow();
+    return date;
+}
+
+// The day number and the time of day counted in whole units (`unitsPerDay` to the day),
+// rounded to the nearest unit; a time that rounds up to midnight moves to the next day.
+void roundedTime(double date, long long unitsPerDay, long& dayNo, long long& units) {
+    double fraction;
+    decompose(date, dayNo, fraction);
+    units = std::llround(fraction * static_cast<double>(unitsPerDay));
+    if (units >= unitsPerDay) {
+        units -= unitsPerDay;
+        dayNo += 1;
+    }
 }
 
 year_month_day fromDayNumber(long dayNo) { return year_month_day{kEpoch + days{dayNo}}; }
 
+// Reads exactly `width` digits at `pos`.
+bool digits(const std::string& s, std::size_t pos, std::size_t width, int& out) {
+    if (pos + width > s.size()) return false;
+    out = 0;
+    for (std::size_t i = pos; i < pos + width; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+        out = out * 10 + (s[i] - '0');
+    }
+    return true;
+}
+
 }  // namespace
+
+bool isValid(double date) { return date > kMinDate - 1 && date < kMaxDate + 1; }
 
 long dayNumber(year_month_day date) { return static_cast<long>((sys_days{date} - kEpoch).count()); }
 
-double fromCivil(year_month_day date) { return static_cast<double>(dayNumber(date)); }
+double fromCivil(year_month_day date) { return compose(dayNumber(date), 0); }
 
 double fromCivil(year_month_day date, int hour, int minute, double second) {
     double fraction = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
-    return compose(dayNumber(date), fraction);
+    // A time of day outside 0..24 hours moves into the days before or after.
+    double carry = std::floor(fraction);
+    return compose(dayNumber(date) + static_cast<long>(carry), fraction - carry);
 }
 
 double fromCivil(int y, unsigned m, unsigned d) { return fromCivil(year{y} / month{m} / day{d}); }
@@ -46,13 +82,8 @@ year_month_day civil(double date) {
 
 DateTimeParts split(double date) {
     long dayNo;
-    double fraction;
-    decompose(date, dayNo, fraction);
-    long long millis = std::llround(fraction * 86400000.0);
-    if (millis >= 86400000LL) {  // rounds up into the next day
-        millis -= 86400000LL;
-        dayNo += 1;
-    }
+    long long millis;
+    roundedTime(date, kMillisPerDay, dayNo, millis);
     DateTimeParts parts;
     parts.date = fromDayNumber(dayNo);
     parts.hour = static_cast<int>(millis / 3600000);
@@ -102,18 +133,41 @@ long daysBetween(double from, double to) {
 }
 
 std::string formatIso(double date) {
-    DateTimeParts p = split(date);
+    long dayNo;
+    long long seconds;
+    roundedTime(date, kSecondsPerDay, dayNo, seconds);
+    year_month_day ymd = fromDayNumber(dayNo);
+    int y = static_cast<int>(ymd.year());
+    unsigned m = static_cast<unsigned>(ymd.month());
+    unsigned d = static_cast<unsigned>(ymd.day());
     char buffer[48];
-    int y = static_cast<int>(p.date.year());
-    unsigned m = static_cast<unsigned>(p.date.month());
-    unsigned d = static_cast<unsigned>(p.date.day());
-    if (p.hour == 0 && p.minute == 0 && p.second == 0) {
+    if (seconds == 0) {
         std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", y, m, d);
     } else {
-        std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02d:%02d:%02d", y, m, d, p.hour, p.minute,
-                      static_cast<int>(p.second));
+        std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02lld:%02lld:%02lld", y, m, d, seconds / 3600,
+                      seconds / 60 % 60, seconds % 60);
     }
     return buffer;
+}
+
+std::optional<double> parseIso(const std::string& s) {
+    int y, m, d;
+    if (s.size() < 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
+    if (!digits(s, 0, 4, y) || !digits(s, 5, 2, m) || !digits(s, 8, 2, d)) return std::nullopt;
+    year_month_day ymd{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}};
+    if (!ymd.ok() || y < 100) return std::nullopt;
+    if (s.size() == 10) return fromCivil(ymd);
+    int h, mi, sec = 0;
+    if ((s[10] != ' ' && s[10] != 'T') || s.size() < 16 || !digits(s, 11, 2, h) || s[13] != ':' ||
+        !digits(s, 14, 2, mi))
+        return std::nullopt;
+    std::size_t pos = 16;
+    if (pos < s.size()) {
+        if (s[pos] != ':' || !digits(s, pos + 1, 2, sec)) return std::nullopt;
+        pos += 3;
+    }
+    if (pos != s.size() || h > 23 || mi > 59 || sec > 59) return std::nullopt;
+    return fromCivil(ymd, h, mi, sec);
 }
 
 }  // namespace brackwell::ole

@@ -4,9 +4,17 @@
 // forward from the start of the day (-1.25 is 29 December 1899, 06:00).
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace brackwell::ole {
+
+// The range of dates the host language allows: 1 January 100 to 31 December 9999.
+inline constexpr double kMinDate = -657434.0;
+inline constexpr double kMaxDate = 2958465.0;
+
+// True for a finite date from the first moment of kMinDate to the last of kMaxDate.
+bool isValid(double date);
 
 // Calendar date and time of day of an OLE date, seconds rounded to the millisecond.
 struct DateTimeParts {
@@ -16,6 +24,8 @@ struct DateTimeParts {
     double second = 0;
 };
 
+// The functions below raise error 6 (Overflow) for a date, given or resulting, outside
+// the valid range.
 double fromCivil(std::chrono::year_month_day date);
 double fromCivil(std::chrono::year_month_day date, int hour, int minute, double second);
 double fromCivil(int year, unsigned month, unsigned day);
@@ -40,8 +50,14 @@ double addDays(double date, int days);
 // Calendar days from `from` to `to`, times of day playing no part.
 long daysBetween(double from, double to);
 
-// "YYYY-MM-DD", or "YYYY-MM-DD HH:MM:SS" when the date carries a time of day.
+// "YYYY-MM-DD", or "YYYY-MM-DD HH:MM:SS" when the date carries a time of day (rounded to
+// the nearest second).
 std::string formatIso(double date);
+
+// Reads "YYYY-MM-DD", optionally followed by a blank or "T" and "HH:MM" or "HH:MM:SS";
+// nullopt when the text has another shape or names no real day or time. Whole-second text
+// from formatIso reads back as the date the host language builds for that day and time.
+std::optional<double> parseIso(const std::string& text);
 
 // The day number (days since 30 December 1899) of a calendar day.
 long dayNumber(std::chrono::year_month_day date);

@@ -32,51 +32,19 @@ bool equalsNoCase(const std::string& a, const char* b) {
     return true;
 }
 
-bool parseNumber(const std::string& raw, double& out) {
+// Reads a whole text as a number of type T; the text must be a finite decimal number,
+// blanks around it and a leading plus allowed. A number beyond T's range is error 6.
+template <typename T>
+bool parseNumber(const std::string& raw, T& out) {
     std::string s = trimmed(raw);
-    if (s.empty()) return false;
     const char* first = s.data();
     const char* last = s.data() + s.size();
-    if (*first == '+') ++first;
-    if (first == last) return false;
+    if (first != last && *first == '+') ++first;
+    if (first == last || (first != s.data() && *first == '-')) return false;
     auto [ptr, ec] = std::from_chars(first, last, out);
-    return ec == std::errc() && ptr == last;
-}
-
-// Reads exactly `width` digits at `pos`.
-bool digits(const std::string& s, std::size_t pos, std::size_t width, int& out) {
-    if (pos + width > s.size()) return false;
-    out = 0;
-    for (std::size_t i = pos; i < pos + width; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
-        out = out * 10 + (s[i] - '0');
-    }
-    return true;
-}
-
-bool parseIsoDate(const std::string& s, double& out) {
-    int y, m, d;
-    if (s.size() < 10 || s[4] != '-' || s[7] != '-') return false;
-    if (!digits(s, 0, 4, y) || !digits(s, 5, 2, m) || !digits(s, 8, 2, d)) return false;
-    std::chrono::year_month_day ymd{std::chrono::year{y}, std::chrono::month{static_cast<unsigned>(m)},
-                                    std::chrono::day{static_cast<unsigned>(d)}};
-    if (!ymd.ok() || y < 100) return false;
-    if (s.size() == 10) {
-        out = ole::fromCivil(ymd);
-        return true;
-    }
-    int h, mi, sec = 0;
-    if ((s[10] != ' ' && s[10] != 'T') || !digits(s, 11, 2, h) || s.size() < 16 || s[13] != ':' ||
-        !digits(s, 14, 2, mi))
-        return false;
-    std::size_t pos = 16;
-    if (pos < s.size()) {
-        if (s[pos] != ':' || !digits(s, pos + 1, 2, sec)) return false;
-        pos += 3;
-    }
-    if (pos != s.size() || h > 23 || mi > 59 || sec > 59) return false;
-    out = ole::fromCivil(ymd, h, mi, sec);
-    return true;
+    if (ptr != last) return false;
+    if (ec == std::errc::result_out_of_range) throw errors::overflow();
+    return ec == std::errc() && std::isfinite(out);
 }
 
 }  // namespace
@@ -99,11 +67,19 @@ double toNumber(const std::string& s) {
     return value;
 }
 
+float toSingle(const std::string& s) {
+    float value;
+    if (!parseNumber(s, value)) throw errors::typeMismatch("\"" + s + "\" is not a number");
+    return value;
+}
+
 double toDate(const std::string& raw) {
     std::string s = trimmed(raw);
+    if (std::optional<double> date = ole::parseIso(s)) return *date;
     double value;
-    if (parseIsoDate(s, value) || parseNumber(s, value)) return value;
-    throw errors::typeMismatch("\"" + raw + "\" is not a date (expected YYYY-MM-DD)");
+    if (!parseNumber(s, value)) throw errors::typeMismatch("\"" + raw + "\" is not a date (expected YYYY-MM-DD)");
+    if (!ole::isValid(value)) throw errors::overflow();
+    return value;
 }
 
 bool toBoolean(const std::string& raw) {
@@ -148,9 +124,9 @@ std::string Variant::toText() const {
         case VarType::Date: {
             double d = std::get<DateValue>(value_).value;
             std::string iso = ole::formatIso(d);
-            // A time of day finer than whole seconds has no ISO text here; the day
-            // number keeps it exact.
-            return text::toDate(iso) == d ? iso : text::fromDouble(d);
+            // A time of day finer than whole seconds has no ISO text; the day number
+            // keeps it exact, and reads back as a date.
+            return ole::parseIso(iso) == d ? iso : text::fromDouble(d);
         }
         case VarType::String: return std::get<std::string>(value_);
     }
@@ -173,6 +149,8 @@ double Variant::toDouble() const {
 }
 
 float Variant::toSingle() const {
+    // Text is read as a single directly, so that a single's shortest text gives it back.
+    if (type() == VarType::String) return text::toSingle(std::get<std::string>(value_));
     double d = toDouble();
     if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) throw errors::overflow();
     return static_cast<float>(d);
@@ -204,7 +182,11 @@ double Variant::toDate() const {
         case VarType::Null: throw errors::invalidUseOfNull();
         case VarType::Boolean: throw errors::typeMismatch("a Boolean is not a date");
         case VarType::String: return text::toDate(std::get<std::string>(value_));
-        default: return toDouble();
+        default: {
+            double d = toDouble();
+            if (!ole::isValid(d)) throw errors::overflow();
+            return d;
+        }
     }
 }
 

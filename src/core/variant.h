@@ -32,14 +32,16 @@ public:
 
     // Conversions; each raises error 94 for Null and 13 for a value without that form.
     // Text: numbers in shortest round-trip form with a period, dates "YYYY-MM-DD" or
-    // "YYYY-MM-DD HH:MM:SS", Booleans "True"/"False", Empty the empty text.
+    // "YYYY-MM-DD HH:MM:SS" (a date whose time of day is finer than whole seconds: its
+    // day number), Booleans "True"/"False", Empty the empty text. Text made from a
+    // number, date or Boolean converts back to the same value exactly.
     std::string toText() const;
     double toDouble() const;
     float toSingle() const;           // error 6 when out of range
     std::int16_t toInteger() const;   // rounds half to even; error 6 when out of range
     std::int32_t toLong() const;      // rounds half to even; error 6 when out of range
     bool toBoolean() const;
-    double toDate() const;
+    double toDate() const;  // error 6 outside the valid date range
 
     bool operator==(const Variant& other) const = default;
 
@@ -62,9 +64,14 @@ private:
 namespace text {
 std::string fromDouble(double value);  // shortest round-trip form, period as separator
 std::string fromSingle(float value);
-double toNumber(const std::string& text);  // error 13 when the text is not a number
-double toDate(const std::string& text);    // error 13 when the text is not a date
-bool toBoolean(const std::string& text);   // error 13 when the text is not a Boolean
+// Text to numbers: error 13 when the text is not a finite number, 6 beyond the type's range.
+double toNumber(const std::string& text);
+float toSingle(const std::string& text);
+// Text to a date: "YYYY-MM-DD" with an optional time of day (see ole::parseIso), or a day
+// number; error 13 for other text, 6 for a day number outside the valid range.
+double toDate(const std::string& text);
+// "True" or "False" in any case, or a number (non-zero is true); error 13 otherwise.
+bool toBoolean(const std::string& text);
 double roundHalfEven(double value);        // to a whole number
 }  // namespace text
 
