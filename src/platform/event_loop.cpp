@@ -1,10 +1,27 @@
 #include "platform/event_loop.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
+#include <climits>
+#include <vector>
 
 namespace brackwell::platform {
+
+namespace {
+
+// True when a polled descriptor will never give input again: it is not open, or its
+// other end hung up and nothing is left to read.
+bool endOfInput(const pollfd& polled) {
+    if (polled.revents & POLLNVAL) return true;
+    if ((polled.revents & (POLLHUP | POLLRDHUP | POLLERR)) == 0) return false;
+    if ((polled.revents & POLLIN) == 0) return true;
+    int pending = 0;
+    return ::ioctl(polled.fd, FIONREAD, &pending) == 0 && pending == 0;
+}
+
+}  // namespace
 
 EventLoop& EventLoop::current() {
     thread_local EventLoop loop;
@@ -13,46 +30,57 @@ EventLoop& EventLoop::current() {
 
 EventLoop::SourceId EventLoop::addSource(int fd, Callback onReady) {
     SourceId id = nextId_++;
-    sources_.emplace(id, std::make_pair(fd, std::move(onReady)));
+    sources_.emplace(id, Source{fd, std::move(onReady)});
     return id;
 }
 
 void EventLoop::removeSource(SourceId id) { sources_.erase(id); }
 
-void EventLoop::post(Callback task) { tasks_.push_back(std::move(task)); }
+void EventLoop::post(Callback task) { tasks_.push_back(Task{nextTask_++, std::move(task)}); }
 
 void EventLoop::processPending() { dispatch(0); }
 
 void EventLoop::runUntil(TimePoint deadline) {
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return;
-        dispatch(tasks_.empty() ? static_cast<int>(std::min<long long>(left.count(), 1000)) : 0);
+        auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return;
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+        dispatch(static_cast<int>(std::min<long long>(left, INT_MAX)));
+    }
+}
+
+void EventLoop::runPostedTasks() {
+    // Only what was posted before this round; each task leaves the queue before it runs,
+    // so a nested round or an exception neither repeats nor loses one.
+    const std::uint64_t end = nextTask_;
+    while (!tasks_.empty() && tasks_.front().sequence < end) {
+        Callback task = std::move(tasks_.front().run);
+        tasks_.pop_front();
+        task();
     }
 }
 
 void EventLoop::dispatch(int timeoutMs) {
-    std::vector<Callback> tasks;
-    tasks.swap(tasks_);
-    for (auto& task : tasks) task();
-    if (sources_.empty()) {
-        if (timeoutMs > 0) ::poll(nullptr, 0, timeoutMs);
-        return;
-    }
+    runPostedTasks();
+    const int wait = tasks_.empty() ? timeoutMs : 0;
     std::vector<pollfd> fds;
     std::vector<SourceId> ids;
     for (const auto& [id, source] : sources_) {
-        fds.push_back(pollfd{source.first, POLLIN, 0});
+        fds.push_back(pollfd{source.fd, static_cast<short>(POLLIN | POLLRDHUP), 0});
         ids.push_back(id);
     }
-    if (::poll(fds.data(), fds.size(), tasks_.empty() ? timeoutMs : 0) <= 0) return;
+    const std::uint64_t round = ++polls_;
+    if (::poll(fds.data(), fds.size(), wait) <= 0) return;
     for (std::size_t i = 0; i < fds.size(); ++i) {
-        if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-        // A callback may remove sources, itself included: look it up again.
+        if (fds[i].revents == 0) continue;
+        // A callback may have removed this source.
         auto it = sources_.find(ids[i]);
         if (it == sources_.end()) continue;
-        Callback callback = it->second.second;
+        Callback callback = it->second.onReady;
+        if (endOfInput(fds[i])) sources_.erase(it);
         callback();
+        // A nested wait polled again and served what was ready: what this poll saw is stale.
+        if (polls_ != round) return;
     }
 }
 
