@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -17,14 +18,19 @@ bool isOrdinaryFile(const std::string& path) {
 
 std::string componentFolder() {
     if (const char* home = std::getenv("BRACKWELL_HOME"); home != nullptr && *home != '\0') return home;
+    // The loaded object that holds this function: the shared library has its path as its
+    // name; the executable, when the library is linked into it, has an empty name.
     Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&componentFolder), &info) != 0 && info.dli_fname != nullptr) {
+    link_map* object = nullptr;
+    if (::dladdr1(reinterpret_cast<void*>(&componentFolder), &info, reinterpret_cast<void**>(&object),
+                  RTLD_DL_LINKMAP) != 0 &&
+        object != nullptr && object->l_name != nullptr && object->l_name[0] != '\0') {
         std::error_code ec;
-        auto file = std::filesystem::canonical(info.dli_fname, ec);
+        auto file = std::filesystem::canonical(object->l_name, ec);
         if (!ec) return file.parent_path().string();
     }
     std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    auto exe = std::filesystem::canonical("/proc/self/exe", ec);
     return ec ? std::string(".") : exe.parent_path().string();
 }
 

@@ -1,6 +1,8 @@
 #include "platform/locale.h"
 
+#include <cctype>
 #include <clocale>
+#include <cstring>
 #include <langinfo.h>
 
 namespace brackwell::platform {
@@ -10,15 +12,23 @@ namespace {
 thread_local std::optional<Locale> tOverride;
 
 // The first character of a date or time format that is neither a conversion nor a
-// letter, such as "/" in "%m/%d/%y".
+// blank, such as "/" in "%m/%d/%y" or "." in "%d.%m.%Y"; a character of several bytes is
+// taken whole.
 std::string separatorOf(const char* format, const std::string& fallback) {
     if (format == nullptr) return fallback;
     for (const char* p = format; *p; ++p) {
         if (*p == '%') {
-            if (*++p == '\0') break;
+            // Flags, a field width and the E and O modifiers come before the conversion.
+            ++p;
+            while (*p && (std::strchr("_-0^#", *p) != nullptr || std::isdigit(static_cast<unsigned char>(*p)))) ++p;
+            if (*p == 'E' || *p == 'O') ++p;
+            if (*p == '\0') break;
             continue;
         }
-        if (*p != ' ') return std::string(1, *p);
+        if (*p == ' ') continue;
+        std::size_t length = 1;
+        while ((static_cast<unsigned char>(p[length]) & 0xC0) == 0x80) ++length;
+        return std::string(p, length);
     }
     return fallback;
 }
@@ -31,7 +41,9 @@ std::string nonEmpty(const char* value, const std::string& fallback) {
 
 Locale systemLocale() {
     Locale result;
-    if (const std::lconv* conv = std::localeconv(); conv && conv->decimal_point && conv->decimal_point[0])
+    // A separator of one byte only: one of several bytes (in a few locales) keeps the period.
+    if (const std::lconv* conv = std::localeconv();
+        conv && conv->decimal_point && conv->decimal_point[0] && !conv->decimal_point[1])
         result.decimalSeparator = conv->decimal_point[0];
     result.dateSeparator = separatorOf(nl_langinfo(D_FMT), result.dateSeparator);
     result.timeSeparator = separatorOf(nl_langinfo(T_FMT), result.timeSeparator);

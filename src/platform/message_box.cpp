@@ -25,7 +25,9 @@ void writeToStandardError(const std::string& title, const std::string& text) {
 
 void showMessageBox(const std::string& text, const std::string& title) {
     if (tHandler) {
-        tHandler(title, text);
+        // A copy runs, so that a handler may replace itself while it shows the box.
+        MessageBoxHandler handler = tHandler;
+        handler(title, text);
     } else {
         writeToStandardError(title, text);
     }
