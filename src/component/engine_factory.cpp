@@ -39,7 +39,12 @@ std::shared_ptr<Report> createEngine(const std::string& progId) {
         throw Error(errors::kCannotCreateObject, kComponentSource,
                     "ActiveX component can't create object: no report engine is registered as \"" + progId + "\"");
     }
-    return it->second(options());
+    std::shared_ptr<Report> engine = it->second(options());
+    if (!engine) {
+        throw Error(errors::kCannotCreateObject, kComponentSource,
+                    "ActiveX component can't create object: the report engine \"" + progId + "\" gave none");
+    }
+    return engine;
 }
 
 void setEngineOptions(EngineOptions value) { options() = std::move(value); }

@@ -28,7 +28,7 @@ using EngineCreator = std::function<std::shared_ptr<Report>(const EngineOptions&
 EngineCreator registerEngine(const std::string& progId, EngineCreator creator);
 
 // A new engine for the identifier, set up with the host's options; error 429 when none
-// is registered.
+// is registered or its creator gives none. A creator's own error passes through.
 std::shared_ptr<Report> createEngine(const std::string& progId);
 
 void setEngineOptions(EngineOptions options);

@@ -1,17 +1,18 @@
 #include "component/param_collection.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "core/error.h"
 
 namespace brackwell {
 
 namespace {
+// Letters A to Z become lower case; every other byte, those of UTF-8 sequences included,
+// stays as it is, whatever the process locale.
 std::string foldCase(const std::string& key) {
     std::string folded = key;
     std::transform(folded.begin(), folded.end(), folded.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     return folded;
 }
 }  // namespace
