@@ -190,6 +190,10 @@ void Engine::flush() {
 
 Document Engine::document() const { return composer_ ? composer_->document() : Document{}; }
 
+std::vector<EmittedPage> Engine::emittedPages() const {
+    return composer_ ? composer_->emittedPages() : std::vector<EmittedPage>{};
+}
+
 void Engine::checkOutput() const {
     if (options_.outputPath.empty()) {
         throw invalidCall("Destination " + std::to_string(options_.destination) +
@@ -204,7 +208,7 @@ void Engine::writeExport() {
     const std::string& path = options_.outputPath;
     switch (options_.destination) {
         case codes::kPdfFile: renderPdf(document(), path); break;
-        case codes::kJsonFile: writeText(path, renderJson(composer_->emittedPages())); break;
+        case codes::kJsonFile: writeText(path, renderJson(emittedPages())); break;
         case codes::kTextFile: writeText(path, renderText(document())); break;
         default: renderPng(document(), path); break;
     }

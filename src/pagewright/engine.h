@@ -59,6 +59,8 @@ public:
 
     // The pages laid out so far, fields resolved.
     Document document() const;
+    // The sections emitted so far, page by page, as the JSON export lists them.
+    std::vector<EmittedPage> emittedPages() const;
 
 private:
     Composer& composer(const char* operation);
