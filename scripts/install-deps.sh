@@ -16,4 +16,5 @@ $SUDO apt-get install -y --no-install-recommends \
   libcli11-dev nlohmann-json3-dev \
   libgtest-dev libgmock-dev poppler-utils \
   libbenchmark-dev \
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev \
+  locales
