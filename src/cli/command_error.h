@@ -1,0 +1,36 @@
+#pragma once
+// The two ways a sub-command ends in failure, each with its exit status: arguments the
+// user must correct (2), and a run that failed or that the component reported failing (1).
+// The message is one line that says what is wrong and how to fix it.
+
+#include <stdexcept>
+#include <string>
+
+namespace brackwell::cli {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+class CommandError : public std::runtime_error {
+public:
+    CommandError(int exitStatus, const std::string& message) : std::runtime_error(message), exitStatus_(exitStatus) {}
+    int exitStatus() const noexcept { return exitStatus_; }
+
+private:
+    int exitStatus_;
+};
+
+// Bad arguments: exit status 2.
+class UsageError : public CommandError {
+public:
+    explicit UsageError(const std::string& message) : CommandError(kExitUsage, message) {}
+};
+
+// The work failed: exit status 1.
+class RunFailure : public CommandError {
+public:
+    explicit RunFailure(const std::string& message) : CommandError(kExitFailure, message) {}
+};
+
+}  // namespace brackwell::cli

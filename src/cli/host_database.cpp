@@ -1,0 +1,114 @@
+#include "cli/host_database.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "cli/command_error.h"
+#include "cli/message_box_watch.h"
+#include "core/error.h"
+#include "data/connection.h"
+#include "data/query_helpers.h"
+
+namespace brackwell::cli {
+
+namespace {
+
+// What the "Start ADO" report box says ("General Errors...", then "number - description"),
+// as "description (error number)".
+std::string reportedProblem(const std::vector<ShownBox>& boxes) {
+    static const std::string leadIn = "General Errors...";
+    for (const ShownBox& box : boxes) {
+        if (box.title != "Start ADO") continue;
+        std::string text = oneLine(box.text);
+        if (text.compare(0, leadIn.size(), leadIn) == 0) text.erase(0, text.find_first_not_of("; ", leadIn.size()));
+        std::size_t dash = text.find(" - ");
+        if (dash != std::string::npos && dash > 0 && text.find_first_not_of("-0123456789") == dash) {
+            std::string description = text.substr(dash + 3);
+            while (!description.empty() && description.back() == '.') description.pop_back();
+            return description + " (error " + text.substr(0, dash) + ")";
+        }
+        return text;
+    }
+    return "the database could not be opened";
+}
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+}  // namespace
+
+HostDatabase HostDatabase::open(const std::string& remedy) {
+    bool opened = false;
+    std::vector<ShownBox> boxes;
+    {
+        MessageBoxWatch watch(MessageBoxWatch::Mode::Keep);
+        opened = OpenDatabaseSession();
+        boxes = watch.boxes();
+    }
+    if (!opened || !dataModule().dbMain)
+        throw RunFailure("cannot open the database: " + reportedProblem(boxes) + ". " + remedy);
+    // A networked location that could not be reached is no failure, but the user is told.
+    for (const ShownBox& box : boxes) platform::showMessageBox(box.text, box.title);
+    return HostDatabase(dataModule().dbMain);
+}
+
+std::vector<std::string> HostDatabase::firstColumn(const std::string& sql) {
+    std::vector<std::string> values;
+    try {
+        dao::RecordsetPtr rows = database_->OpenRecordset(sql);
+        for (; !rows->Eof(); rows->MoveNext()) values.push_back(rows->Fields().Item(0).Value().toText());
+    } catch (const Error& error) {
+        throw RunFailure("cannot read the database: " + error.description());
+    }
+    return values;
+}
+
+std::vector<std::string> HostDatabase::propertyCodes() {
+    return firstColumn("select Code from property where Code is not null order by Code");
+}
+
+std::vector<std::string> HostDatabase::propertyCodesOfOwners(const std::vector<std::string>& owners) {
+    return firstColumn("select Code from property where Code is not null and ownercode in " + sqlList(owners) +
+                       " order by ownercode, Code");
+}
+
+HostDatabase::CodeMatch HostDatabase::matchPropertyCodes(const std::vector<std::string>& codes) {
+    std::vector<std::string> stored = firstColumn("select Code from property where Code in " + sqlList(codes));
+    CodeMatch match;
+    for (const std::string& code : codes) {
+        auto hit = std::find_if(stored.begin(), stored.end(),
+                                [&](const std::string& s) { return lowerCase(s) == lowerCase(code); });
+        if (hit == stored.end()) {
+            match.missing.push_back(code);
+        } else if (std::find(match.found.begin(), match.found.end(), *hit) == match.found.end()) {
+            match.found.push_back(*hit);
+        }
+    }
+    return match;
+}
+
+std::optional<double> HostDatabase::yearEndMonth() {
+    try {
+        dao::RecordsetPtr options = database_->OpenRecordset("select * from options");
+        if (options->Eof()) return std::nullopt;
+        Variant month = options->Value("YearEndMonth");
+        if (month.isNull() || month.isEmpty()) return std::nullopt;
+        return month.toDouble();
+    } catch (const Error& error) {
+        throw RunFailure("cannot read the options row: " + error.description());
+    }
+}
+
+std::string sqlList(const std::vector<std::string>& values) {
+    std::string list = "(";
+    for (const std::string& value : values) {
+        if (list.size() > 1) list += ",";
+        list += SqlQuoted(value);
+    }
+    return list + ")";
+}
+
+}  // namespace brackwell::cli

@@ -1,0 +1,44 @@
+#pragma once
+// The host's database as the component finds it through its settings, opened for the
+// command's own look-ups: which property codes a selection names, and the year-end month
+// of the options row.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/dao.h"
+
+namespace brackwell::cli {
+
+class HostDatabase {
+public:
+    // Opens the configured database the way the component does. When that fails, a
+    // RunFailure that says why, ending with `remedy` (what the user can do about it).
+    static HostDatabase open(const std::string& remedy);
+
+    // Every property code, in code order.
+    std::vector<std::string> propertyCodes();
+    // The codes of the owners' properties, by owner and code.
+    std::vector<std::string> propertyCodesOfOwners(const std::vector<std::string>& owners);
+    // Which of `codes` name a property (letter case does not matter, as in the database):
+    // the database's spelling of each one found, and the codes not found, in the order given.
+    struct CodeMatch {
+        std::vector<std::string> found;
+        std::vector<std::string> missing;
+    };
+    CodeMatch matchPropertyCodes(const std::vector<std::string>& codes);
+    // The year-end month of the options row; nullopt when there is no row or no value.
+    std::optional<double> yearEndMonth();
+
+private:
+    explicit HostDatabase(dao::DatabasePtr database) : database_(std::move(database)) {}
+    std::vector<std::string> firstColumn(const std::string& sql);
+
+    dao::DatabasePtr database_;
+};
+
+// A list of quoted text values in SQL list form, "('A','B')", every apostrophe doubled.
+std::string sqlList(const std::vector<std::string>& values);
+
+}  // namespace brackwell::cli

@@ -1,0 +1,79 @@
+// The brackwell command: plays the host application's part towards the component (the
+// statement) and offers its small services (financial year, depreciation, settings),
+// plus a demo on sample data.
+
+#include <clocale>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/command_error.h"
+#include "cli/demo_command.h"
+#include "cli/settings_command.h"
+#include "cli/statement_command.h"
+#include "cli/year_commands.h"
+#include "core/error.h"
+#include "platform/locale.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps its configuration and font caches for the life of the process; in a
+// sanitized build the leak checker is told so rather than failing every drawn report.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
+namespace {
+
+using namespace brackwell;
+
+// The user's regional settings for month names and the decimal separator on the page,
+// while the process itself keeps reading and writing numbers with a period.
+void adoptUserLocale() {
+    std::setlocale(LC_ALL, "");
+    platform::Locale user = platform::systemLocale();
+    std::setlocale(LC_NUMERIC, "C");
+    platform::setLocale(user);
+}
+
+// "brackwell" and the sub-command that was being read, for messages and the help hint.
+std::string commandName(const CLI::App& app) {
+    for (const CLI::App* sub : app.get_subcommands()) return "brackwell " + sub->get_name();
+    return "brackwell";
+}
+
+int fail(const std::string& command, const std::string& message, int status) {
+    std::cerr << command << ": " << message << std::endl;
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    adoptUserLocale();
+    CLI::App app{"Owners' profit-and-loss statements from a property-management database.", "brackwell"};
+    app.require_subcommand(1);
+    app.footer(
+        "Run 'brackwell COMMAND --help' for a command's options and an example.\n"
+        "Start with 'brackwell demo' to see a statement built from sample data.");
+    cli::addStatementCommand(app);
+    cli::addYearStartCommand(app);
+    cli::addDepreciationCommand(app);
+    cli::addSettingsCommand(app);
+    cli::addDemoCommand(app);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(error);
+        std::string command = commandName(app);
+        return fail(command, std::string(error.what()) + "; run '" + command + " --help' for how to use it",
+                    cli::kExitUsage);
+    } catch (const cli::CommandError& error) {
+        return fail(commandName(app), error.what(), error.exitStatus());
+    } catch (const Error& error) {
+        return fail(commandName(app), error.description() + " (error " + std::to_string(error.number()) + ")",
+                    cli::kExitFailure);
+    } catch (const std::exception& error) {
+        return fail(commandName(app), error.what(), cli::kExitFailure);
+    }
+    return cli::kExitSuccess;
+}

@@ -1,0 +1,132 @@
+#include "cli/statement_host.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <optional>
+
+#include "cli/command_error.h"
+#include "cli/message_box_watch.h"
+#include "cli/progress_engine.h"
+#include "cli/staged_output.h"
+#include "component/clsReport.h"
+#include "component/engine_factory.h"
+#include "core/error.h"
+#include "core/variant.h"
+#include "pagewright/engine.h"
+#include "platform/files.h"
+#include "statement/owner_statement.h"
+
+namespace brackwell::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::int32_t destinationFor(const std::string& path) {
+    std::string extension = fs::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".pdf") return destination::kPdfFile;
+    if (extension == ".json") return destination::kJsonFile;
+    if (extension == ".txt") return destination::kTextFile;
+    if (extension == ".png") return pagewright::destination::kPngFiles;
+    if (extension == ".svg") {
+        throw UsageError("--output " + path + ": the report engine does not write SVG; use .pdf, .png, .json or .txt");
+    }
+    throw UsageError("--output " + path +
+                     ": the file's extension must say what to write: .pdf, .png (one file per page), .json or .txt");
+}
+
+// The layout's file in the component's folder; a UsageError listing the layouts there are.
+void checkLayout(const std::string& name) {
+    if (name.find('/') == std::string::npos && !name.empty() &&
+        platform::isOrdinaryFile(OwnerStatement::LayoutPath(name))) {
+        return;
+    }
+    std::vector<std::string> layouts = availableLayouts();
+    std::string known;
+    for (const std::string& layout : layouts) known += (known.empty() ? "" : ", ") + layout;
+    throw UsageError("there is no layout '" + name + "' in " + platform::componentFolder() +
+                     (layouts.empty() ? "; there are no layouts there at all, so give --home DIR naming the folder "
+                                        "that holds the .rdn files"
+                                      : "; the layouts there are: " + known));
+}
+
+EngineOptions engineOptionsFor(const StatementRequest& request, const std::optional<StagedOutput>& staged) {
+    EngineOptions options;
+    switch (request.presentation) {
+        case Presentation::Preview: options.destination = destination::kPreview; break;
+        case Presentation::Printer:
+            options.destination = destination::kPrinter;
+            options.printerQueue = request.printerQueue;
+            break;
+        case Presentation::File:
+            options.destination = destinationFor(request.outputPath);
+            options.outputPath = staged->stagingPath();
+            break;
+    }
+    return options;
+}
+
+void setParameters(clsReport& report, const StatementRequest& request) {
+    report.SetParam("DateFrom", Variant::fromDate(request.dateFrom));
+    report.SetParam("DateTo", Variant::fromDate(request.dateTo));
+    report.SetParam("sFrom", Variant(request.fromText));
+    report.SetParam("sTo", Variant(request.toText));
+    report.SetParam("sPropertySelect", Variant(request.selection));
+    report.SetParam("bTax", Variant(request.allGroups));
+}
+
+}  // namespace
+
+void registerReportEngine() {
+    static const bool registered = (pagewright::registerEngine(), true);
+    (void)registered;
+}
+
+std::vector<std::string> availableLayouts() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(platform::componentFolder(), ec)) {
+        if (entry.path().extension() == ".rdn" && platform::isOrdinaryFile(entry.path().string()))
+            names.push_back(entry.path().stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> runStatement(const StatementRequest& request) {
+    checkLayout(request.layout);
+    std::optional<StagedOutput> staged;
+    if (request.presentation == Presentation::File) {
+        destinationFor(request.outputPath);
+        staged.emplace(request.outputPath);
+    }
+    setEngineOptions(engineOptionsFor(request, staged));
+    registerReportEngine();
+
+    ProgressDisplay progress(request.propertyCount);
+    MessageBoxWatch boxes(MessageBoxWatch::Mode::Show);
+    try {
+        clsReport report;
+        setParameters(report, request);
+        report.PrintReport(request.layout);
+        // The export is written when the engine is released; writing it now, while the
+        // run still holds the engine, lets a write failure be told as an error.
+        if (staged && boxes.count() == 0) {
+            if (std::shared_ptr<pagewright::Engine> engine = pagewright::latestEngine()) engine->flush();
+        }
+    } catch (const Error& error) {
+        throw RunFailure("the statement failed: " + error.description() + " (error " + std::to_string(error.number()) +
+                         " from " + error.source() + ")" + (staged ? "; no output was written" : ""));
+    }
+    if (boxes.count() > 0) {
+        throw RunFailure("the component reported " +
+                         (boxes.count() == 1 ? std::string("a problem") : std::to_string(boxes.count()) + " problems") +
+                         ", shown above" + (staged ? "; no output was written" : ""));
+    }
+    return staged ? staged->commit() : std::vector<std::string>{};
+}
+
+}  // namespace brackwell::cli

@@ -1,0 +1,40 @@
+#pragma once
+// The command in the host application's part: a new clsReport gets the statement's
+// parameters, the report engine is configured for the chosen presentation, and PrintReport
+// runs the layout. A run counts as failed when it raised an error or when the component
+// reported a failure in a message box (it reports and carries on).
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace brackwell::cli {
+
+enum class Presentation { Preview, Printer, File };
+
+struct StatementRequest {
+    double dateFrom = 0;
+    double dateTo = 0;
+    std::string fromText;    // "sFrom"
+    std::string toText;      // "sTo"
+    std::string selection;   // "sPropertySelect", in SQL list form
+    bool allGroups = false;  // "bTax"
+    std::string layout = "owner";
+    Presentation presentation = Presentation::Preview;
+    std::string outputPath;         // for File: the destination follows the extension
+    std::string printerQueue;       // for Printer: empty for the default queue
+    std::size_t propertyCount = 0;  // for the progress line; 0 when unknown
+};
+
+// Registers the report engine with the factory; once per process.
+void registerReportEngine();
+
+// The layout names in the component's folder (its *.rdn files), sorted.
+std::vector<std::string> availableLayouts();
+
+// Runs the statement. A UsageError for an unknown layout, an output file type the engine
+// does not write or an output folder that cannot be written; a RunFailure when the run
+// failed, in which case no output file is left. Returns the files written.
+std::vector<std::string> runStatement(const StatementRequest& request);
+
+}  // namespace brackwell::cli

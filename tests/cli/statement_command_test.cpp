@@ -1,0 +1,259 @@
+// brackwell statement, run as a user runs it, on the fixture database
+// tests/fixtures/cli/statement.sql: exports read back (JSON exactly, PDF with pdftotext), the
+// selections, the options, a real print queue, and every way the command refuses or fails.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "cli/cli_process.h"
+#include "support/cups_server.h"
+
+namespace brackwell::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kPeriod = {"--from", "2004-04-01", "--to", "2005-03-31"};
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The logo path depends on where the build is; the expected file has a placeholder.
+std::string withLogoPlaceholder(std::string json) {
+    const std::string logo = fs::canonical(BRACKWELL_BINARY_DIR).string() + "/reportlogo.bmp";
+    for (std::size_t at = json.find(logo); at != std::string::npos; at = json.find(logo, at))
+        json.replace(at, logo.size(), "{component folder}/reportlogo.bmp");
+    return json;
+}
+
+// The texts of one control in every emitted section of that name, page after page.
+std::vector<std::string> controlTexts(const std::string& json, const std::string& section, const std::string& control) {
+    std::vector<std::string> texts;
+    const nlohmann::json document = nlohmann::json::parse(json);
+    for (const auto& page : document["pages"]) {
+        for (const auto& s : page["sections"]) {
+            if (s["name"] == section && s["controls"].contains(control)) texts.push_back(s["controls"][control]);
+        }
+    }
+    return texts;
+}
+
+class StatementCommand : public ::testing::Test {
+protected:
+    CommandResult statement(const std::vector<std::string>& arguments) {
+        return sandbox_.run(std::vector<std::string>{"statement"} + kPeriod + arguments +
+                            std::vector<std::string>{"--data", data_});
+    }
+    // A JSON export of the statement with these arguments; fails the test when the run fails.
+    std::string json(const std::vector<std::string>& arguments) {
+        CommandResult result = statement(arguments + std::vector<std::string>{"--output", out("statement.json")});
+        EXPECT_EQ(result.exitStatus, 0) << describe(result);
+        return readFile(out("statement.json"));
+    }
+    std::string out(const std::string& name) const { return sandbox_.file(name); }
+
+    CliSandbox sandbox_;
+    std::string data_ = sandbox_.writeDatabase();
+};
+
+TEST_F(StatementCommand, JsonExportIsTheReviewedStatement) {
+    CommandResult result = statement({"--all", "--output", out("statement.json")});
+    ASSERT_EQ(result.exitStatus, 0) << describe(result);
+    EXPECT_NE(result.err.find("wrote " + out("statement.json")), std::string::npos) << describe(result);
+    // Compared as JSON: the same pages, sections in the same order, the same control texts.
+    nlohmann::json actual = nlohmann::json::parse(withLogoPlaceholder(readFile(out("statement.json"))));
+    nlohmann::json expected = nlohmann::json::parse(readFile(BRACKWELL_TEST_FIXTURES "/cli/statement.json"));
+    EXPECT_EQ(actual, expected) << actual.dump(2);
+}
+
+TEST_F(StatementCommand, PdfExportReadsBackAsTheStatement) {
+    CommandResult result = statement({"--all", "--output", out("statement.pdf")});
+    ASSERT_EQ(result.exitStatus, 0) << describe(result);
+    std::string text = pdfText(out("statement.pdf"));
+    for (const char* expected : {"Transactions From 1 April 2004 to 31 March 2005", "Alice Adams", "Bruce Baker",
+                                 "PO Box 7", "Management Fees", "2620.50", "1838.08", "1183.33", "654.75", "O'NEIL"}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << " is missing from\n" << text;
+    }
+}
+
+struct SelectionCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> properties;
+    std::string warning;
+    friend void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StatementSelection : public StatementCommand, public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(StatementSelection, ReportsTheSelectedPropertiesInOwnerOrder) {
+    CommandResult result = statement(GetParam().arguments + std::vector<std::string>{"--output", out("s.json")});
+    ASSERT_EQ(result.exitStatus, 0) << describe(result);
+    EXPECT_EQ(controlTexts(readFile(out("s.json")), "Header", "PA1"), GetParam().properties);
+    if (!GetParam().warning.empty()) {
+        EXPECT_NE(result.err.find(GetParam().warning), std::string::npos) << describe(result);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatementSelection,
+    ::testing::Values(
+        SelectionCase{"All", {"--all"}, {"A1", "A2", "O'NEIL"}, ""},
+        SelectionCase{"Owner", {"--owner", "BAKER"}, {"O'NEIL"}, ""},
+        SelectionCase{"Owners", {"--owner", "BAKER", "ADAMS"}, {"A1", "A2", "O'NEIL"}, ""},
+        SelectionCase{"PropertiesAnyCaseWithApostrophe", {"--property", "o'neil", "a1"}, {"A1", "O'NEIL"}, ""},
+        SelectionCase{"UnknownPropertyLeftOut", {"--property", "A2", "ZZ9"}, {"A2"}, "there is no property ZZ9"},
+        SelectionCase{
+            "OwnerWithoutProperties", {"--owner", "ADAMS", "NOBODY"}, {"A1", "A2"}, "owner NOBODY has no properties"},
+        SelectionCase{"SelectPassedUnchanged", {"--select", "( \"A2\" , 'O''NEIL' )"}, {"A2", "O'NEIL"}, ""}),
+    [](const ::testing::TestParamInfo<SelectionCase>& info) { return info.param.name; });
+
+TEST_F(StatementCommand, AllGroupsListsTheNonTaxableGroupsToo) {
+    std::vector<std::string> taxable = controlTexts(json({"--property", "A1"}), "detail", "code");
+    EXPECT_EQ(taxable, (std::vector<std::string>{"R1", "R4", "E1", "E2", "Fees", "Depreciation"}));
+    std::vector<std::string> all = controlTexts(json({"--property", "A1", "--all-groups"}), "detail", "code");
+    EXPECT_EQ(all, (std::vector<std::string>{"R1", "R2", "R4", "E1", "E2", "E3", "Fees", "Depreciation"}));
+}
+
+TEST_F(StatementCommand, PeriodTextsDefaultToLongDatesOrAreGiven) {
+    EXPECT_EQ(
+        controlTexts(json({"--property", "A2", "--from-text", "April 2004", "--to-text", ""}), "Header", "DateRange"),
+        std::vector<std::string>{"Transactions From April 2004 to "});
+}
+
+TEST_F(StatementCommand, PreviewWithoutATerminalWritesTheTextPagesToStandardOutput) {
+    CommandResult result = statement({"--owner", "BAKER"});
+    ASSERT_EQ(result.exitStatus, 0) << describe(result);
+    EXPECT_NE(result.out.find("Bruce Baker"), std::string::npos) << describe(result);
+    EXPECT_NE(result.out.find("2100.00"), std::string::npos) << describe(result);
+}
+
+TEST_F(StatementCommand, DataAndDatabaseApplyToTheRunAloneAndLeaveTheSettingsFilesAlone) {
+    const std::string settings = "[Settings]\napppath=" + sandbox_.file("elsewhere") + "\n; the user's own file\n";
+    sandbox_.writeUserSettings(settings);
+    sandbox_.setEnv("TMPDIR", sandbox_.file("tmp"));
+    fs::create_directories(sandbox_.file("tmp"));
+
+    CommandResult database = sandbox_.run(
+        std::vector<std::string>{"statement"} + kPeriod +
+        std::vector<std::string>{"--owner", "BAKER", "--database", data_ + "/property.mdb", "--output", out("d.json")});
+    ASSERT_EQ(database.exitStatus, 0) << describe(database);
+    EXPECT_EQ(controlTexts(readFile(out("d.json")), "Header", "PA1"), std::vector<std::string>{"O'NEIL"});
+    EXPECT_EQ(json({"--owner", "BAKER"}), readFile(out("d.json")));
+
+    EXPECT_EQ(readFile(sandbox_.userStore()), settings);
+    EXPECT_TRUE(fs::is_empty(sandbox_.file("tmp"))) << "the run-scoped copies of the stores were left behind";
+}
+
+TEST_F(StatementCommand, PrintsToTheGivenQueueWithTheLayoutFromHome) {
+    const std::string missing = CupsServer::missingPrerequisite();
+    if (!missing.empty()) GTEST_SKIP() << "no private CUPS server here: " << missing;
+    CupsServer server("brackwell-cli");
+    // The job is titled after the layout, so a copy of the layout under a unique name
+    // tells this job's PDF from any other.
+    const std::string title = server.uniqueTitle();
+    fs::create_directories(sandbox_.file("home"));
+    fs::copy_file(BRACKWELL_BINARY_DIR "/owner.rdn", sandbox_.file("home/" + title + ".rdn"));
+
+    CommandResult result = statement({"--owner", "BAKER", "--print", "--printer", server.queue(), "--home",
+                                      sandbox_.file("home"), "--layout", title});
+    ASSERT_EQ(result.exitStatus, 0) << describe(result);
+    const std::string delivered = server.waitForPdf(title);
+    ASSERT_FALSE(delivered.empty()) << server.log();
+    EXPECT_NE(pdfText(delivered).find("Bruce Baker"), std::string::npos);
+}
+
+class StatementErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+// Each refusal says on one line what is wrong, and leaves no output file behind; a file
+// that was at the output path before keeps its content.
+TEST_P(StatementErrors, SayWhatIsWrongAndLeaveNoOutput) {
+    CliSandbox sandbox;
+    std::string data = sandbox.writeDatabase();
+    sandbox.writeDatabase("other");
+    fs::remove(sandbox.file("other/property.mdb"));
+    writeFile(sandbox.file("junk/property.mdb"), "this is not a database\n");
+    writeFile(sandbox.file("old.json"), "the previous statement\n");
+    sandbox.writeUserSettings("[Settings]\napppath=" + sandbox.file("other") + "\n");
+
+    auto expand = [&](std::string text) {
+        for (const auto& [placeholder, value] : std::vector<std::pair<std::string, std::string>>{
+                 {"{data}", data}, {"{dir}", sandbox.dir().path().string()}}) {
+            for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder))
+                text.replace(at, placeholder.size(), value);
+        }
+        return text;
+    };
+    std::vector<std::string> arguments;
+    for (const std::string& argument : GetParam().arguments) arguments.push_back(expand(argument));
+    CommandResult result = sandbox.run(arguments);
+    EXPECT_EQ(result.exitStatus, GetParam().exitStatus) << describe(result);
+    EXPECT_NE(result.err.find(expand(GetParam().message)), std::string::npos) << describe(result);
+    EXPECT_EQ(readFile(sandbox.file("old.json")), "the previous statement\n");
+    EXPECT_FALSE(fs::exists(sandbox.file("new.pdf")));
+    for (const auto& entry : fs::directory_iterator(sandbox.dir().path()))
+        EXPECT_NE(entry.path().filename().string().rfind(".brackwell-output", 0), 0u) << "staging folder left behind";
+}
+
+const std::vector<std::string> kGood = {"statement", "--from", "2004-04-01", "--to", "2005-03-31"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatementErrors,
+    ::testing::Values(
+        ErrorCase{"UnknownLayout",
+                  kGood + std::vector<std::string>{"--all", "--data", "{data}", "--layout", "nosuch", "--output",
+                                                   "{dir}/new.pdf"},
+                  2, "there is no layout 'nosuch' in "},
+        ErrorCase{"LayoutListsTheOnesThereAre",
+                  kGood + std::vector<std::string>{"--all", "--data", "{data}", "--layout", "../owner"}, 2,
+                  "the layouts there are: owner"},
+        ErrorCase{"DataFolderWithoutDatabase",
+                  kGood + std::vector<std::string>{"--all", "--data", "{dir}/other", "--output", "{dir}/new.pdf"}, 2,
+                  "there is no property.mdb in that folder"},
+        ErrorCase{"MissingDatabaseFile", kGood + std::vector<std::string>{"--all", "--database", "{dir}/none.mdb"}, 2,
+                  "--database {dir}/none.mdb: no such file"},
+        ErrorCase{"ConfiguredDatabaseMissing", kGood + std::vector<std::string>{"--all", "--output", "{dir}/new.pdf"},
+                  1, "cannot open the database: Could not find file"},
+        ErrorCase{"NotADatabase",
+                  kGood + std::vector<std::string>{"--all", "--data", "{dir}/junk", "--output", "{dir}/new.pdf"}, 1,
+                  "cannot open the database: Unrecognized database format"},
+        ErrorCase{"BadDate",
+                  {"statement", "--from", "2004-04-31", "--to", "2005-03-31", "--all", "--data", "{data}"},
+                  2,
+                  "--from '2004-04-31' is not a date: write it as YYYY-MM-DD"},
+        ErrorCase{"PeriodEndsBeforeItStarts",
+                  {"statement", "--from", "2005-04-01", "--to", "2005-03-31", "--all", "--data", "{data}"},
+                  2,
+                  "--to 2005-03-31 is before --from 2005-04-01"},
+        ErrorCase{"UnknownOption", kGood + std::vector<std::string>{"--all", "--colour"}, 2, "--colour"},
+        ErrorCase{"NoSelection", kGood + std::vector<std::string>{"--data", "{data}"}, 2,
+                  "say which properties to report"},
+        ErrorCase{"TwoSelections", kGood + std::vector<std::string>{"--all", "--owner", "ADAMS", "--data", "{data}"}, 2,
+                  "--owner, --all cannot be combined"},
+        ErrorCase{"UnknownPropertyCodes",
+                  kGood + std::vector<std::string>{"--property", "ZZ1", "ZZ2", "--data", "{data}", "--output",
+                                                   "{dir}/new.pdf"},
+                  2, "none of the property codes ZZ1, ZZ2 is in the database"},
+        ErrorCase{"OutputFolderMissing",
+                  kGood + std::vector<std::string>{"--all", "--data", "{data}", "--output", "{dir}/no/such/new.pdf"}, 2,
+                  "does not exist"},
+        ErrorCase{"OutputBelowAPlainFile",
+                  kGood + std::vector<std::string>{"--all", "--data", "{data}", "--output", "{dir}/plain/new.pdf"}, 2,
+                  "--output {dir}/plain/new.pdf: {dir}/plain is not a folder"},
+        ErrorCase{"OutputTypeUnknown",
+                  kGood + std::vector<std::string>{"--all", "--data", "{data}", "--output", "{dir}/new.docx"}, 2,
+                  "the file's extension must say what to write"},
+        ErrorCase{"PrinterWithoutPrint",
+                  kGood + std::vector<std::string>{"--all", "--data", "{data}", "--printer", "q"}, 2,
+                  "--printer requires --print"},
+        ErrorCase{"ComponentReportsAFailedQuery",
+                  kGood + std::vector<std::string>{"--select", "A1", "--data", "{data}", "--output", "{dir}/old.json"},
+                  1, "the component reported a problem, shown above; no output was written"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace brackwell::testing
