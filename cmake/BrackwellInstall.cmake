@@ -1,0 +1,34 @@
+# Installation: the command, the two shared libraries with their headers, a CMake package
+# (find_package(Brackwell): Brackwell::brackwell, Brackwell::pagewright), a pkg-config file,
+# and the shipped layouts and logo. The component looks for its layouts in its own folder,
+# the folder of libbrackwell, so they are installed beside the library.
+
+include(CMakePackageConfigHelpers)
+
+set(BRACKWELL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Brackwell)
+
+set_target_properties(brackwell_lib PROPERTIES EXPORT_NAME brackwell)
+target_compile_features(brackwell_lib PUBLIC cxx_std_20)
+
+install(TARGETS brackwell_lib pagewright EXPORT BrackwellTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/brackwell)
+install(TARGETS brackwell_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/brackwell
+  FILES_MATCHING PATTERN "*.h"
+  PATTERN "cli" EXCLUDE)
+install(FILES ${BRACKWELL_LAYOUT_FILES} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+
+install(EXPORT BrackwellTargets NAMESPACE Brackwell:: DESTINATION ${BRACKWELL_CMAKE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/BrackwellConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/BrackwellConfig.cmake INSTALL_DESTINATION ${BRACKWELL_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/BrackwellConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/BrackwellConfig.cmake ${PROJECT_BINARY_DIR}/BrackwellConfigVersion.cmake
+  DESTINATION ${BRACKWELL_CMAKE_DIR})
+
+# The .pc file finds the prefix from its own place, so the installed tree can be moved.
+set(BRACKWELL_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+file(RELATIVE_PATH PC_PREFIX_FROM_PCDIR /${BRACKWELL_PKGCONFIG_DIR} /)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/brackwell.pc.in ${PROJECT_BINARY_DIR}/brackwell.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/brackwell.pc DESTINATION ${BRACKWELL_PKGCONFIG_DIR})
