@@ -17,14 +17,20 @@ namespace pagewright {
 namespace {
 
 constexpr std::int32_t kPathFileAccessError = 75;
+constexpr std::size_t kBufferSize = 1 << 16;
 
 // A name in the target's folder that no other writer in this or another process picks:
 // the process id, a per-process counter and a retry on collision.
 std::string temporaryName(const std::string& target, unsigned attempt) {
     static std::atomic<unsigned> counter{0};
     const std::filesystem::path path(target);
-    const std::string name = "." + path.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                             std::to_string(counter++) + "-" + std::to_string(attempt) + ".tmp";
+    std::string name(1, '.');
+    for (const std::string& part : {path.filename().string(), std::to_string(::getpid()), std::to_string(counter++)}) {
+        name += part;
+        name += '.';
+    }
+    name += std::to_string(attempt);
+    name += ".tmp";
     return (path.parent_path() / name).string();
 }
 
@@ -36,6 +42,7 @@ void raiseFileAccessError(const std::string& path, const std::string& reason) {
 }
 
 AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
+    buffer_.reserve(kBufferSize);
     if (target_.empty()) raiseFileAccessError(target_, "no file name was given");
     if (std::filesystem::is_directory(target_)) raiseFileAccessError(target_, "it is a folder");
     for (unsigned attempt = 0; fd_ < 0; ++attempt) {
@@ -49,7 +56,15 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
 AtomicFile::~AtomicFile() { discard(); }
 
 bool AtomicFile::write(const void* data, std::size_t size) {
+    if (buffer_.size() + size > kBufferSize && !flush()) return false;
     const char* bytes = static_cast<const char*>(data);
+    buffer_.insert(buffer_.end(), bytes, bytes + size);
+    return writeErrno_ == 0;
+}
+
+bool AtomicFile::flush() {
+    const char* bytes = buffer_.data();
+    std::size_t size = buffer_.size();
     while (size > 0 && writeErrno_ == 0) {
         const ssize_t written = ::write(fd_, bytes, size);
         if (written < 0) {
@@ -59,12 +74,13 @@ bool AtomicFile::write(const void* data, std::size_t size) {
         bytes += written;
         size -= static_cast<std::size_t>(written);
     }
+    buffer_.clear();
     return writeErrno_ == 0;
 }
 
 void AtomicFile::commit() {
     if (fd_ < 0) fail("the file was already closed");
-    if (writeErrno_ != 0) fail(std::strerror(writeErrno_));
+    if (!flush()) fail(std::strerror(writeErrno_));
     if (::fsync(fd_) != 0 && errno != EINVAL) fail(std::strerror(errno));
     const int fd = fd_;
     fd_ = -1;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace pagewright {
 
@@ -17,7 +18,7 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Appends bytes; false after a failed write (the error is raised by commit).
+    // Appends bytes, buffered; false after a failed write (the error is raised by commit).
     bool write(const void* data, std::size_t size);
     // Flushes, closes and renames the file onto its target; raises brackwell::Error (75)
     // when any write, the flush or the rename failed.
@@ -29,11 +30,15 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string& reason);
+    // Writes out the buffer; false after a failed write.
+    bool flush();
 
     std::string target_;
     std::string temporary_;
     int fd_ = -1;
     int writeErrno_ = 0;
+    // Cairo hands over output in pieces of a few bytes: collect them into large writes.
+    std::vector<char> buffer_;
 };
 
 // The error raised when an output file cannot be written: number 75, the path and why.
