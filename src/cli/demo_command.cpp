@@ -66,11 +66,11 @@ void addDemoCommand(CLI::App& app) {
     command->add_option("DIR", *dir, "Folder for the sample database and statement.pdf (created if missing)")
         ->capture_default_str();
     command->footer(
-        "The sample: five owners, thirteen properties, two financial years (April 2024 to March 2026, the year "
-        "ending in March) of rent, expenses, disbursements with management fees, and chattels. The demo writes "
-        "DIR/property.mdb, prints the statement for 1 April 2025 to 31 March 2026 to DIR/statement.pdf, and "
-        "shows it in the preview (its text goes to standard output when that is not a terminal). Run it again to "
-        "start afresh; your own settings are not touched.\n\n"
+        "The sample: five owners, thirteen properties, two financial years (April 2024 to March 2026,\n"
+        "the year ending in March) of rent, expenses, disbursements with management fees, and chattels.\n"
+        "The demo writes DIR/property.mdb, prints the statement for 1 April 2025 to 31 March 2026 to\n"
+        "DIR/statement.pdf, and shows it in the preview (its text goes to standard output when that is\n"
+        "not a terminal). Run it again to start afresh; your own settings files are not touched.\n\n"
         "Examples:\n"
         "  brackwell demo\n"
         "  brackwell statement --from 2025-04-01 --to 2025-06-30 --owner TAMAKI --data brackwell-demo "

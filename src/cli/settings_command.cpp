@@ -61,9 +61,9 @@ void addSettingsCommand(CLI::App& app) {
         ->required();
     args->valueOption = command->add_option("VALUE", args->value, "The text to store (set only)");
     command->footer(
-        "get reads the setting as the component does: from the machine-wide store when it can be written, "
-        "else from the per-user store. set writes the per-user store (BRACKWELL_USER_SETTINGS, or "
-        "~/.config/tollhaven/settings.ini).\n\n"
+        "get reads the setting as the component does: from the machine-wide store when it can be\n"
+        "written (BRACKWELL_MACHINE_REGISTRY, or /etc/tollhaven/machine.reg), else from the per-user store.\n"
+        "set writes the per-user store (BRACKWELL_USER_SETTINGS, or ~/.config/tollhaven/settings.ini).\n\n"
         "Examples:\n"
         "  brackwell settings set Settings apppath /srv/tollhaven\n"
         "  brackwell settings get Settings apppath\n"

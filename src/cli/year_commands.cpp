@@ -31,6 +31,7 @@ struct YearEndMonthOption {
                      .add_option("--year-end-month", month,
                                  "Month (1-12) in which the financial year ends; 0 or 12 for calendar years. "
                                  "Default: YearEndMonth of the database's options row")
+                     ->type_name("M")
                      ->check(CLI::Range(0, 12));
     }
 
@@ -112,7 +113,7 @@ void addYearStartCommand(CLI::App& app) {
     auto date = std::make_shared<std::string>();
     auto yearEnd = std::make_shared<YearEndMonthOption>();
     CLI::App* command = app.add_subcommand("year-start", "Print the first day of the financial year that holds DATE");
-    command->add_option("DATE", *date, "A day, as YYYY-MM-DD")->required();
+    command->add_option("DATE", *date, "A day, as YYYY-MM-DD")->required()->type_name("DATE");
     yearEnd->add(*command);
     command->footer(
         "The financial year starts on the first day of the month after the year-end month.\n\n"
@@ -127,15 +128,18 @@ void addDepreciationCommand(CLI::App& app) {
     auto args = std::make_shared<DepreciationArguments>();
     CLI::App* command =
         app.add_subcommand("depreciation", "Print one year, or the schedule, of an asset's depreciation");
-    command->add_option("--purchase", args->purchase, "Day of purchase, as YYYY-MM-DD")->required();
+    command->add_option("--purchase", args->purchase, "Day of purchase, as YYYY-MM-DD")->required()->type_name("DATE");
     command->add_option("--cost", args->cost, "The asset's cost (its depreciable value)")
         ->required()
+        ->type_name("AMOUNT")
         ->check(CLI::NonNegativeNumber);
     command->add_option("--rate", args->rate, "Yearly rate in percent (10 means 10 %)")
         ->required()
+        ->type_name("PERCENT")
         ->check(CLI::Range(0.0, 100.0));
     command->add_option("--method", args->method, "SL (straight line) or DV (diminishing value)")
         ->required()
+        ->type_name("SL|DV")
         ->check(CLI::IsMember({"SL", "DV"}));
     CLI::Option* schedule = command->add_flag("--schedule", args->schedule,
                                               "Print every year from the year of purchase until the "
@@ -144,6 +148,7 @@ void addDepreciationCommand(CLI::App& app) {
                            ->add_option("--year", args->year,
                                         "Financial year N, numbered by the calendar year it ends in: print the "
                                         "opening value and the year's depreciation with every digit")
+                           ->type_name("N")
                            ->check(CLI::Range(1, 9999))
                            ->excludes(schedule);
     args->yearEnd.add(*command);
