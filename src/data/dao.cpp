@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "data/mdb_import.h"
 #include "data/sqlite_database.h"
 
 namespace brackwell::dao {
@@ -73,7 +74,7 @@ DatabasePtr DBEngine::OpenDatabase(const std::string& path, bool, bool) {
         case FileFormat::Sqlite:
             return SqliteDatabase::openFile(path);
         case FileFormat::Jet:
-            throw cannotOpen(path, "reading Jet database files is not available yet");
+            return importMdb(path);
         case FileFormat::Unknown:
             break;
     }

@@ -1,0 +1,547 @@
+#include "data/mdb_import.h"
+
+// clang-format off
+#include <glib.h>
+#include <mdbtools.h>
+// clang-format on
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "data/sqlite_database.h"
+#include "data/sqlite_script.h"
+
+namespace brackwell::dao {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "Jet values are read as little-endian bytes");
+
+// The low 13 bits of an entry in a data page's row table are the row's offset; the high bits
+// are flags (deleted, lookup).
+constexpr int kRowOffsetMask = 0x1fff;
+// The child reports progress at least this often, in rows.
+constexpr unsigned kHeartbeatRows = 1000;
+// The longest progress or error text the child sends, and the most the parent reads at once.
+constexpr std::uint64_t kMaxTextFrame = 64 * 1024;
+constexpr std::uint64_t kReadChunk = 1 << 20;
+
+// ---------------------------------------------------------------------------------------------
+// The child's side: libmdb into an in-memory SQLite database.
+
+// What went wrong while reading; the parent puts it into the error naming the file.
+class ReadFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Frames to the parent: a kind byte, the payload length (8 bytes), the payload.
+class Channel {
+public:
+    explicit Channel(int fd) : fd_(fd) {}
+
+    void send(char kind, const void* data, std::uint64_t size) {
+        char header[9];
+        header[0] = kind;
+        std::memcpy(header + 1, &size, sizeof size);
+        writeAll(header, sizeof header);
+        writeAll(data, size);
+    }
+    void send(char kind, const std::string& text) { send(kind, text.data(), text.size()); }
+
+private:
+    void writeAll(const void* data, std::uint64_t size) {
+        const char* p = static_cast<const char*>(data);
+        while (size > 0) {
+            const ssize_t n = ::write(fd_, p, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) _exit(3);  // the parent has gone; nobody is left to tell
+            p += n;
+            size -= static_cast<std::uint64_t>(n);
+        }
+    }
+    int fd_;
+};
+
+std::string quotedName(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + "\"";
+}
+
+// The declared column type of a Jet column type, chosen so that the engine's field types
+// follow (text compares without regard to case, as in the host database).
+const char* declaredType(int jetType) {
+    switch (jetType) {
+        case MDB_TEXT:
+        case MDB_MEMO:
+        case MDB_REPID:
+            return "TEXT COLLATE NOCASE";
+        case MDB_BOOL:
+            return "BOOLEAN";
+        case MDB_DATETIME:
+            return "DATETIME";
+        case MDB_MONEY:
+            return "CURRENCY";
+        case MDB_FLOAT:
+        case MDB_DOUBLE:
+        case MDB_NUMERIC:
+            return "DOUBLE";
+        case MDB_BYTE:
+        case MDB_INT:
+        case MDB_LONGINT:
+        case MDB_COMPLEX:
+            return "INTEGER";
+        default:
+            return "BLOB";
+    }
+}
+
+void execute(sqlite3* db, const std::string& sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = message ? message : "unknown failure";
+        sqlite3_free(message);
+        throw ReadFailure("SQLite refused '" + sql + "': " + text);
+    }
+}
+
+template <typename T>
+T readLittleEndian(const unsigned char* p) {
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+// A text libmdb allocated, freed when done.
+struct GlibText {
+    explicit GlibText(char* text) : text(text) {}
+    ~GlibText() { g_free(text); }
+    GlibText(const GlibText&) = delete;
+    GlibText& operator=(const GlibText&) = delete;
+    char* text;
+};
+
+class TableImport {
+public:
+    TableImport(MdbHandle* mdb, MdbTableDef* table, sqlite3* db, Channel& channel)
+        : mdb_(mdb), table_(table), db_(db), channel_(channel), name_(table->name) {}
+
+    ~TableImport() { sqlite3_finalize(insert_); }
+
+    void run() {
+        if (mdb_read_columns(table_) == nullptr) fail("its columns cannot be read");
+        if (table_->num_cols == 0 || table_->num_cols > MDB_MAX_COLS)
+            fail("it has " + std::to_string(table_->num_cols) + " columns");
+        createTable();
+        copyRows();
+    }
+
+private:
+    [[noreturn]] void fail(const std::string& what) const {
+        throw ReadFailure("table '" + name_ + "': " + what);
+    }
+
+    MdbColumn* column(unsigned i) const { return static_cast<MdbColumn*>(g_ptr_array_index(table_->columns, i)); }
+
+    void createTable() {
+        std::string create = "CREATE TABLE " + quotedName(name_) + " (";
+        std::string insert = "INSERT INTO " + quotedName(name_) + " VALUES (";
+        for (unsigned i = 0; i < table_->num_cols; ++i) {
+            if (i > 0) {
+                create += ", ";
+                insert += ", ";
+            }
+            create += quotedName(column(i)->name) + " " + declaredType(column(i)->col_type);
+            insert += "?";
+        }
+        if (sqlite3_exec(db_, (create + ")").c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(std::string("SQLite refused its columns: ") + sqlite3_errmsg(db_));
+        insert += ")";
+        if (sqlite3_prepare_v2(db_, insert.c_str(), -1, &insert_, nullptr) != SQLITE_OK)
+            fail(std::string("SQLite refused its insert: ") + sqlite3_errmsg(db_));
+    }
+
+    void copyRows() {
+        mdb_rewind_table(table_);
+        std::vector<MdbField> fields(MDB_MAX_COLS);
+        std::uint64_t lastPosition = 0;
+        unsigned count = 0;
+        while (mdb_fetch_row(table_)) {
+            // Pages are walked in rising order; coming back to a row means the page chain
+            // of a damaged file runs in a loop.
+            const std::uint64_t position = (static_cast<std::uint64_t>(table_->cur_phys_pg) << 16) | table_->cur_row;
+            if (position <= lastPosition) fail("its pages run in a loop (page " + std::to_string(table_->cur_phys_pg) + ")");
+            lastPosition = position;
+
+            int start = 0;
+            size_t size = 0;
+            if (mdb_find_row(mdb_, static_cast<int>(table_->cur_row) - 1, &start, &size) != 0 ||
+                mdb_crack_row(table_, start & kRowOffsetMask, size, fields.data()) < static_cast<int>(table_->num_cols))
+                fail("a row on page " + std::to_string(table_->cur_phys_pg) + " cannot be read");
+            for (unsigned i = 0; i < table_->num_cols; ++i) bindValue(static_cast<int>(i) + 1, column(i), fields[i]);
+            if (sqlite3_step(insert_) != SQLITE_DONE) fail(std::string("SQLite refused a row: ") + sqlite3_errmsg(db_));
+            sqlite3_reset(insert_);
+            if (++count % kHeartbeatRows == 0) channel_.send('P', std::string());
+        }
+    }
+
+    // Values are taken from the row's own bytes; only text, memo, replication ids and
+    // decimals go through libmdb's conversions.
+    void bindValue(int index, MdbColumn* col, const MdbField& field) {
+        if (col->col_type == MDB_BOOL) {  // held in the null mask: a set bit is true
+            sqlite3_bind_int(insert_, index, field.is_null ? 0 : -1);
+            return;
+        }
+        if (field.is_null) {
+            sqlite3_bind_null(insert_, index);
+            return;
+        }
+        if (field.start < 0 || field.siz < 0 || field.start + field.siz > mdb_->fmt->pg_size)
+            fail("column '" + std::string(col->name) + "' lies outside its page");
+        const unsigned char* p = mdb_->pg_buf + field.start;
+        auto need = [&](int width) {
+            if (field.siz < width) fail("column '" + std::string(col->name) + "' is too short");
+        };
+        switch (col->col_type) {
+            case MDB_BYTE:
+                need(1);
+                sqlite3_bind_int(insert_, index, p[0]);
+                return;
+            case MDB_INT:
+                need(2);
+                sqlite3_bind_int(insert_, index, readLittleEndian<std::int16_t>(p));
+                return;
+            case MDB_LONGINT:
+            case MDB_COMPLEX:
+                need(4);
+                sqlite3_bind_int(insert_, index, readLittleEndian<std::int32_t>(p));
+                return;
+            case MDB_MONEY:  // ten-thousandths
+                need(8);
+                sqlite3_bind_double(insert_, index, static_cast<double>(readLittleEndian<std::int64_t>(p)) / 10000.0);
+                return;
+            case MDB_FLOAT:
+                need(4);
+                sqlite3_bind_double(insert_, index, readLittleEndian<float>(p));
+                return;
+            case MDB_DOUBLE:
+            case MDB_DATETIME:  // OLE Automation days
+                need(8);
+                sqlite3_bind_double(insert_, index, readLittleEndian<double>(p));
+                return;
+            case MDB_NUMERIC: {
+                need(17);
+                GlibText text(mdb_numeric_to_string(mdb_, field.start, col->col_scale, col->col_prec));
+                if (text.text == nullptr) fail("column '" + std::string(col->name) + "' holds no number");
+                sqlite3_bind_double(insert_, index, std::strtod(text.text, nullptr));
+                return;
+            }
+            case MDB_TEXT:
+            case MDB_MEMO:
+            case MDB_REPID: {
+                if (field.siz == 0) {
+                    sqlite3_bind_text(insert_, index, "", 0, SQLITE_STATIC);
+                    return;
+                }
+                GlibText text(mdb_col_to_string(mdb_, mdb_->pg_buf, field.start, col->col_type, field.siz));
+                sqlite3_bind_text(insert_, index, text.text ? text.text : "", -1, SQLITE_TRANSIENT);
+                return;
+            }
+            case MDB_BINARY:
+                sqlite3_bind_blob(insert_, index, p, field.siz, SQLITE_TRANSIENT);
+                return;
+            case MDB_OLE: {
+                size_t size = 0;
+                void* data = mdb_ole_read_full(mdb_, col, &size);
+                if (data == nullptr) {
+                    sqlite3_bind_null(insert_, index);
+                } else {
+                    sqlite3_bind_blob64(insert_, index, data, size, SQLITE_TRANSIENT);
+                    g_free(data);
+                }
+                return;
+            }
+            default:
+                sqlite3_bind_null(insert_, index);
+        }
+    }
+
+    MdbHandle* mdb_;
+    MdbTableDef* table_;
+    sqlite3* db_;
+    Channel& channel_;
+    std::string name_;
+    sqlite3_stmt* insert_ = nullptr;
+};
+
+// Builds the host schema's indexes whose tables and columns the file has.
+void createHostIndexes(sqlite3* db) {
+    const std::string& schema = hostSchema();
+    const char* rest = schema.c_str();
+    while (*rest != '\0') {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, rest, -1, &statement, &rest) != SQLITE_OK) {
+            // A statement of a table the file lacks does not prepare; go on behind it.
+            const char* semicolon = std::strchr(rest, ';');
+            if (semicolon == nullptr) break;
+            rest = semicolon + 1;
+            continue;
+        }
+        if (statement == nullptr) break;
+        if (std::strncmp(sqlite3_sql(statement), "CREATE INDEX", 12) == 0) sqlite3_step(statement);
+        sqlite3_finalize(statement);
+    }
+}
+
+struct MdbCloser {
+    void operator()(MdbHandle* mdb) const { mdb_close(mdb); }
+};
+struct TableDefFreer {
+    void operator()(MdbTableDef* table) const { mdb_free_tabledef(table); }
+};
+struct SqliteCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+
+// Reads the Jet file into a new in-memory database and sends its image.
+void readIntoImage(const std::string& path, Channel& channel) {
+    channel.send('P', "the file's header");
+    std::unique_ptr<MdbHandle, MdbCloser> mdb(mdb_open(path.c_str(), MDB_NOFLAGS));
+    if (!mdb) throw ReadFailure("libmdb does not take it for a Jet database");
+
+    channel.send('P', "the list of tables");
+    if (mdb_read_catalog(mdb.get(), MDB_TABLE) == nullptr) throw ReadFailure("its list of tables cannot be read");
+
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(raw);
+        throw ReadFailure("no in-memory database could be made");
+    }
+    std::unique_ptr<sqlite3, SqliteCloser> db(raw);
+    execute(db.get(), "BEGIN");
+    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (!mdb_is_user_table(entry)) continue;
+        channel.send('P', "table '" + std::string(entry->object_name) + "'");
+        std::unique_ptr<MdbTableDef, TableDefFreer> table(mdb_read_table(entry));
+        if (!table) throw ReadFailure("table '" + std::string(entry->object_name) + "': its definition cannot be read");
+        TableImport(mdb.get(), table.get(), db.get(), channel).run();
+    }
+    channel.send('P', "the indexes");
+    createHostIndexes(db.get());
+    execute(db.get(), "COMMIT");
+
+    sqlite3_int64 size = 0;
+    unsigned char* image = sqlite3_serialize(db.get(), "main", &size, 0);
+    // A database without tables has no pages, and so an empty image.
+    if (image == nullptr && size != 0) throw ReadFailure("the in-memory database could not be copied out");
+    channel.send('D', image, static_cast<std::uint64_t>(size));
+    sqlite3_free(image);
+}
+
+// The child process: never returns.
+[[noreturn]] void runChild(const std::string& path, int fd) {
+    // libmdb writes warnings and page dumps to the standard streams; they are no concern of
+    // the host's user.
+    const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (devnull >= 0) {
+        ::dup2(devnull, STDOUT_FILENO);
+        ::dup2(devnull, STDERR_FILENO);
+    }
+    Channel channel(fd);
+    try {
+        readIntoImage(path, channel);
+    } catch (const std::exception& e) {
+        channel.send('E', std::string(e.what()).substr(0, kMaxTextFrame));
+        _exit(1);
+    } catch (...) {
+        channel.send('E', "an unknown failure");
+        _exit(1);
+    }
+    _exit(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The parent's side: read the child's frames, watching that it makes progress.
+
+class Stalled : public std::exception {};
+
+class FrameReader {
+public:
+    FrameReader(int fd, std::chrono::milliseconds stallLimit) : fd_(fd), stallLimit_(stallLimit) {}
+
+    // Fills `size` bytes; false when the child closed the pipe first.
+    bool readExact(void* data, std::uint64_t size) {
+        char* p = static_cast<char*>(data);
+        while (size > 0) {
+            pollfd poller{fd_, POLLIN, 0};
+            const int ready = ::poll(&poller, 1, static_cast<int>(stallLimit_.count()));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) throw Stalled();
+            const ssize_t n = ::read(fd_, p, std::min<std::uint64_t>(size, kReadChunk));
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) return false;
+            p += n;
+            size -= static_cast<std::uint64_t>(n);
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+    std::chrono::milliseconds stallLimit_;
+};
+
+struct SqliteFreer {
+    void operator()(unsigned char* p) const { sqlite3_free(p); }
+};
+
+struct ChildResult {
+    bool gotImage = false;
+    std::unique_ptr<unsigned char, SqliteFreer> image;  // none for an empty database
+    std::uint64_t imageSize = 0;
+    std::string error;
+    std::string step = "the file";
+    bool stalled = false;
+};
+
+void readFrames(FrameReader& reader, ChildResult& result) {
+    for (;;) {
+        char header[9];
+        if (!reader.readExact(header, sizeof header)) return;
+        std::uint64_t size;
+        std::memcpy(&size, header + 1, sizeof size);
+        if (header[0] == 'D') {
+            result.image.reset(size > 0 ? static_cast<unsigned char*>(sqlite3_malloc64(size)) : nullptr);
+            if (size > 0 && !result.image) {
+                result.error = "there is not enough memory for its " + std::to_string(size) + " bytes";
+                return;
+            }
+            result.imageSize = size;
+            result.gotImage = reader.readExact(result.image.get(), size);
+            continue;
+        }
+        if (size > kMaxTextFrame) return;
+        std::string text(size, '\0');
+        if (!reader.readExact(text.data(), size)) return;
+        if (header[0] == 'E') result.error = text;
+        if (header[0] == 'P' && !text.empty()) result.step = text;
+    }
+}
+
+// What a child that left no image died of.
+std::string childFailure(const ChildResult& result, int status, std::chrono::milliseconds stallLimit) {
+    if (!result.error.empty()) return result.error;
+    const std::string where = " while reading " + result.step + "; the file looks damaged";
+    if (result.stalled)
+        return "libmdb made no progress for " + std::to_string(stallLimit.count()) + " ms" + where;
+    if (WIFSIGNALED(status))
+        return "libmdb failed with signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) +
+               ")" + where;
+    return "the reader ended without a result" + where;
+}
+
+// The reading process: started by the constructor, reaped by finish() or, should the parent
+// fail first, by the destructor.
+class ReaderProcess {
+public:
+    explicit ReaderProcess(const std::string& path) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) throw cannotRead(path, std::string("no pipe: ") + std::strerror(errno));
+        pid_ = ::fork();
+        if (pid_ < 0) {
+            const int error = errno;
+            ::close(fds[0]);
+            ::close(fds[1]);
+            throw cannotRead(path, std::string("no reader process: ") + std::strerror(error));
+        }
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            runChild(path, fds[1]);
+        }
+        ::close(fds[1]);
+        fd_ = fds[0];
+    }
+    ~ReaderProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            finish();
+        }
+    }
+    ReaderProcess(const ReaderProcess&) = delete;
+    ReaderProcess& operator=(const ReaderProcess&) = delete;
+
+    int fd() const { return fd_; }
+    void kill() { ::kill(pid_, SIGKILL); }
+
+    // Waits for the process to end; its wait status.
+    int finish() {
+        ::close(fd_);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = 0;
+        return status;
+    }
+
+private:
+    pid_t pid_ = 0;
+    int fd_ = -1;
+};
+
+}  // namespace
+
+DatabasePtr importMdb(const std::string& path, std::chrono::milliseconds stallLimit) {
+    ChildResult result;
+    int status = 0;
+    {
+        ReaderProcess reader(path);
+        FrameReader frames(reader.fd(), stallLimit);
+        try {
+            readFrames(frames, result);
+        } catch (const Stalled&) {
+            result.stalled = true;
+        }
+        // Without its image the child is of no more use, whether it still runs or not.
+        if (!result.gotImage) reader.kill();
+        status = reader.finish();
+    }
+
+    const bool complete = result.gotImage && result.error.empty() && !result.stalled &&
+                          WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!complete) throw cannotRead(path, childFailure(result, status, stallLimit));
+
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        throw cannotRead(path, "no in-memory database could be made");
+    }
+    // The connection frees the image from here on, whatever the outcome.
+    const auto size = static_cast<sqlite3_int64>(result.imageSize);
+    if (size > 0 && sqlite3_deserialize(db, "main", result.image.release(), size, size,
+                                        SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) != SQLITE_OK) {
+        const std::string message = sqlite3_errmsg(db);
+        sqlite3_close_v2(db);
+        throw cannotRead(path, "its copy could not be loaded: " + message);
+    }
+    return std::make_shared<SqliteDatabase>(db, path);
+}
+
+}  // namespace brackwell::dao
