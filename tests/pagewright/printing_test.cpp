@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -79,13 +80,15 @@ protected:
         renderPdf(document, pdf_);
     }
 
-    void expectDelivered(CupsServer& server, const std::string& title) {
+    // The path of the PDF cups-pdf delivered, after checking its texts.
+    std::string expectDelivered(CupsServer& server, const std::string& title) {
         const std::string delivered = server.waitForPdf(title);
-        ASSERT_FALSE(delivered.empty()) << "cups-pdf wrote nothing into " << server.outputFolder() << "\n"
+        EXPECT_FALSE(delivered.empty()) << "cups-pdf wrote nothing into " << server.outputFolder() << "\n"
                                         << server.log();
         const std::string text = pdfText(delivered);
         EXPECT_NE(text.find("Owner Statement"), std::string::npos) << text;
         EXPECT_NE(text.find("1,234.56"), std::string::npos) << text;
+        return delivered;
     }
 
     TempDir dir_;
@@ -95,10 +98,15 @@ protected:
 };
 
 TEST_F(Printing, JobReachesTheNamedQueueWithItsTexts) {
-    CupsServer server("brackwell-pdf");
-    const std::string title = server.uniqueTitle();
-    printPdf(pdf_, server.queue(), title);
-    expectDelivered(server, title);
+    std::string delivered;
+    {
+        CupsServer server("brackwell-pdf");
+        const std::string title = server.uniqueTitle();
+        printPdf(pdf_, server.queue(), title);
+        delivered = expectDelivered(server, title);
+    }
+    // The test leaves nothing in the user's cups-pdf folder.
+    EXPECT_FALSE(std::filesystem::exists(delivered));
 }
 
 TEST_F(Printing, NoQueueNamedGoesToTheDefaultDestination) {

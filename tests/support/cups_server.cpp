@@ -144,8 +144,12 @@ CupsServer::CupsServer(std::string queue, bool makeDefault) : queue_(std::move(q
 
 CupsServer::~CupsServer() {
     stop();
+    // With the server stopped no job can still arrive: remove every PDF delivered for a
+    // title of this process, including jobs a failed test never waited for.
     std::error_code ec;
-    for (const std::string& pdf : delivered_) fs::remove(pdf, ec);
+    for (const auto& entry : fs::directory_iterator(outputFolder_, ec)) {
+        if (entry.path().filename().string().rfind(titlePrefix(), 0) == 0) fs::remove(entry.path(), ec);
+    }
     // Only a folder that cups-pdf made for these jobs goes, and only when empty.
     if (!outputFolderExisted_ && !outputFolder_.empty()) ::rmdir(outputFolder_.c_str());
     if (previousServer_) {
@@ -225,9 +229,11 @@ void CupsServer::stop() {
     pid_ = -1;
 }
 
+std::string CupsServer::titlePrefix() { return "brackwell-test-" + std::to_string(::getpid()) + "-"; }
+
 std::string CupsServer::uniqueTitle() const {
     static std::atomic<unsigned> counter{0};
-    return "brackwell-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    return titlePrefix() + std::to_string(counter++);
 }
 
 std::string CupsServer::waitForPdf(const std::string& title, std::chrono::seconds timeout) {
@@ -240,10 +246,7 @@ std::string CupsServer::waitForPdf(const std::string& title, std::chrono::second
             const bool ours = name.rfind(title, 0) == 0 && name.size() > title.size() &&
                               !std::isalnum(static_cast<unsigned char>(name[title.size()])) &&
                               entry.path().extension() == ".pdf";
-            if (ours && isCompletePdf(entry.path())) {
-                delivered_.push_back(entry.path().string());
-                return entry.path().string();
-            }
+            if (ours && isCompletePdf(entry.path())) return entry.path().string();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } while (std::chrono::steady_clock::now() < deadline);

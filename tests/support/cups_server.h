@@ -24,8 +24,8 @@ public:
     // Starts cupsd and adds the queue; throws std::runtime_error with the server's log
     // when either fails. `makeDefault` also makes the queue the server's default.
     explicit CupsServer(std::string queue = "brackwell-pdf", bool makeDefault = false);
-    // Stops the server by its process id, removes the PDFs it delivered and the folder,
-    // and puts CUPS_SERVER back.
+    // Stops the server by its process id, removes the PDFs delivered for this process's
+    // titles and the folder, and puts CUPS_SERVER back.
     ~CupsServer();
     CupsServer(const CupsServer&) = delete;
     CupsServer& operator=(const CupsServer&) = delete;
@@ -49,6 +49,8 @@ public:
     std::string log() const;
 
 private:
+    // The start of every title uniqueTitle gives in this process.
+    static std::string titlePrefix();
     void start();
     void stop();
     // Runs a CUPS administration tool against this server; throws with its output when
@@ -60,7 +62,6 @@ private:
     std::string socket_;
     std::string outputFolder_;
     bool outputFolderExisted_ = false;
-    std::vector<std::string> delivered_;
     std::optional<std::string> previousServer_;
     pid_t pid_ = -1;
 };
