@@ -152,18 +152,10 @@ void drawBare(const std::vector<std::vector<Placed>>& pages, const std::string& 
     cairo_surface_destroy(surface);
 }
 
-void BM_BareCairoPango(benchmark::State& state) {
+void BM_BareCairoPango(benchmark::State& state, bool layoutPerText) {
     const auto pages = statementTexts();
     const std::string path = outputPath("bare.pdf");
-    for (auto _ : state) drawBare(pages, path, false);
-    std::remove(path.c_str());
-    state.counters["pages"] = kPages;
-}
-
-void BM_BareCairoPangoLayoutPerText(benchmark::State& state) {
-    const auto pages = statementTexts();
-    const std::string path = outputPath("bare-per-text.pdf");
-    for (auto _ : state) drawBare(pages, path, true);
+    for (auto _ : state) drawBare(pages, path, layoutPerText);
     std::remove(path.c_str());
     state.counters["pages"] = kPages;
 }
@@ -178,8 +170,8 @@ void BM_RenderPdf(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BareCairoPango)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BareCairoPangoLayoutPerText)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_BareCairoPango, LayoutPerFont, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_BareCairoPango, LayoutPerText, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
