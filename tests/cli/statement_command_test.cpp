@@ -149,6 +149,28 @@ TEST_F(StatementCommand, DataAndDatabaseApplyToTheRunAloneAndLeaveTheSettingsFil
     EXPECT_TRUE(fs::is_empty(sandbox_.file("tmp"))) << "the run-scoped copies of the stores were left behind";
 }
 
+TEST_F(StatementCommand, DataOverridesAWritableMachineWideStoreWithoutWritingIt) {
+    sandbox_.useWritableMachineStore();
+    const std::string store =
+        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tollhaven\\Settings]\r\n"
+        "\"apppath\"=\"" +
+        sandbox_.file("elsewhere") + "\"\r\n";
+    writeFile(sandbox_.machineStore(), store);
+    EXPECT_EQ(controlTexts(json({"--owner", "BAKER"}), "Header", "PA1"), std::vector<std::string>{"O'NEIL"});
+    // Not even the component's registry test value reached the user's own store.
+    EXPECT_EQ(readFile(sandbox_.machineStore()), store);
+}
+
+TEST_F(StatementCommand, PngExportWritesOnePicturePerPage) {
+    CommandResult result = statement({"--all", "--output", out("statement.png")});
+    ASSERT_EQ(result.exitStatus, 0) << describe(result);
+    for (const char* page : {"statement-1.png", "statement-2.png", "statement-3.png"}) {
+        EXPECT_EQ(readFile(out(page)).substr(1, 3), "PNG") << page;
+    }
+    EXPECT_FALSE(fs::exists(out("statement.png")));
+    EXPECT_FALSE(fs::exists(out("statement-4.png")));
+}
+
 TEST_F(StatementCommand, PrintsToTheGivenQueueWithTheLayoutFromHome) {
     const std::string missing = CupsServer::missingPrerequisite();
     if (!missing.empty()) GTEST_SKIP() << "no private CUPS server here: " << missing;
