@@ -72,7 +72,9 @@ class Database {
 public:
     virtual ~Database() = default;
     virtual std::string Name() const = 0;
-    // Runs a query in the host's SQL dialect.
+    // Runs a query in the host's SQL dialect. Every recordset is forward-only and read-only,
+    // whatever `type` and `lockEdit` ask; a query that does not prepare is error 3075, one
+    // that would write 3027, text after the statement 3142.
     virtual RecordsetPtr OpenRecordset(const std::string& sql, std::int16_t type = dbOpenForwardOnly,
                                        std::int16_t lockEdit = dbReadOnly) = 0;
 };

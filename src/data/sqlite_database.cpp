@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -27,6 +28,12 @@ struct SqliteDatabase::Connection {
 
     ~Connection() { sqlite3_close_v2(db); }
 };
+
+std::string sqliteFileName(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.string();
+}
 
 Error unrecognizedFormat(const std::string& path) {
     return Error(errors::kUnrecognizedFormat, kEngineSource, "Unrecognized database format '" + path + "'.");
@@ -337,10 +344,13 @@ Field& SqliteFields::Item(int index) {
     return owner_.fieldList()[static_cast<std::size_t>(index)];
 }
 
-bool onlyBlanksAndSemicolons(const char* text) {
-    for (; text != nullptr && *text != '\0'; ++text)
-        if (*text != ';' && !std::isspace(static_cast<unsigned char>(*text))) return false;
-    return true;
+// True when the text behind a statement holds no further statement (blanks, semicolons and
+// comments only).
+bool holdsNoStatement(sqlite3* db, const char* tail) {
+    sqlite3_stmt* next = nullptr;
+    const bool empty = sqlite3_prepare_v2(db, tail, -1, &next, nullptr) == SQLITE_OK && next == nullptr;
+    sqlite3_finalize(next);
+    return empty;
 }
 
 std::uint32_t bigEndian(const unsigned char* bytes, int width) {
@@ -371,7 +381,7 @@ bool looksWhole(const std::string& path) {
 DatabasePtr SqliteDatabase::openFile(const std::string& path) {
     if (!looksWhole(path)) throw unrecognizedFormat(path);
     sqlite3* handle = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
+    const int rc = sqlite3_open_v2(sqliteFileName(path).c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
         sqlite3_close_v2(handle);
@@ -409,11 +419,10 @@ RecordsetPtr SqliteDatabase::OpenRecordset(const std::string& sql, std::int16_t,
         throw queryFailed(sqlite3_errmsg(connection_->db), sql);
     if (statement == nullptr) throw queryFailed("the query holds no statement", sql);
     auto owned = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>(statement, sqlite3_finalize);
-    if (!onlyBlanksAndSemicolons(tail))
+    if (!holdsNoStatement(connection_->db, tail))
         throw Error(errors::kTextAfterStatement, kEngineSource,
                     "Characters found after end of SQL statement: '" + sql + "'.");
-    if (!sqlite3_stmt_readonly(statement))
-        throw readOnly(sql);
+    if (!sqlite3_stmt_readonly(statement)) throw readOnly(sql);
     return std::make_shared<SqliteRecordset>(connection_, owned.release(), sql);
 }
 

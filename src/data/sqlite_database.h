@@ -34,6 +34,10 @@ private:
     std::string name_;
 };
 
+// The name under which SQLite is given a file: its absolute path, so that SQLite never takes
+// a relative name such as "file:x?mode=ro" for a URI or ":memory:" for a database in memory.
+std::string sqliteFileName(const std::string& path);
+
 // Errors of opening a database file, each naming the file: 3343 for a file that is no
 // database this engine knows, 3051 for one it may not or cannot open, 3049 for a database
 // file that cannot be read (damaged, or of a version the engine does not read).

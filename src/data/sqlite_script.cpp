@@ -15,6 +15,7 @@
 
 #include "core/error.h"
 #include "data/dao.h"
+#include "data/sqlite_database.h"
 
 namespace brackwell::dao {
 
@@ -79,7 +80,7 @@ void createDatabase(const std::string& path, const std::string& script) {
 
     sqlite3* db = nullptr;
     try {
-        if (sqlite3_open_v2(temporary.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(sqliteFileName(temporary).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             throw cannotCreate(path, db ? sqlite3_errmsg(db) : "out of memory");
         // The file is new and private until the rename, so it needs no journal.
         execute(db, "PRAGMA journal_mode = OFF");

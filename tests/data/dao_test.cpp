@@ -258,8 +258,9 @@ TEST_F(HostDatabase, QueriesThatDoNotRunAreRefused) {
         SCOPED_TRACE(c.sql);
         expectError([&] { db_->OpenRecordset(c.sql); }, c.number, c.fragment);
     }
-    // A trailing semicolon is no second statement.
+    // A trailing semicolon or comment is no second statement.
     EXPECT_FALSE(db_->OpenRecordset("select * from owner ; ")->Eof());
+    EXPECT_FALSE(db_->OpenRecordset("select * from owner; -- the owners\n")->Eof());
 }
 
 TEST_F(HostDatabase, OpeningAndQueryingLeavesTheFileAsItWas) {
@@ -348,6 +349,25 @@ TEST(DBEngine, NamesTheFileItMayNotRead) {
     ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
     if (::access(locked.c_str(), R_OK) == 0) GTEST_SKIP() << "this user reads files whatever their mode";
     expectError([&] { engine.OpenDatabase(locked); }, errors::kCannotOpen, "'" + locked + "': Permission denied");
+}
+
+// Relative names that SQLite would read as a URI or as a database in memory still name files.
+TEST(DBEngine, RelativeNamesAreFileNames) {
+    TempDir dir;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    struct Restore {
+        std::filesystem::path path;
+        ~Restore() { std::filesystem::current_path(path); }
+    } restore{before};
+
+    DBEngine engine;
+    for (const char* name : {"file:owners.sqlite?mode=memory", ":memory:"}) {
+        SCOPED_TRACE(name);
+        createDatabase(name, "create table owner (code); insert into owner values ('O1');");
+        ASSERT_TRUE(std::filesystem::is_regular_file(dir.path() / name));
+        EXPECT_EQ(engine.OpenDatabase(name)->OpenRecordset("select code from owner")->Value("code").toText(), "O1");
+    }
 }
 
 TEST(CreateDatabase, NamesTheFailingStatementAndKeepsTheOldFile) {
