@@ -164,30 +164,45 @@ void addStatementCommand(CLI::App& app) {
     CLI::App* command = app.add_subcommand("statement", "Print the owners' profit-and-loss statement for a period");
     command->add_option("--from", args->from, "First day of the period, as YYYY-MM-DD")->required()->type_name("DATE");
     command->add_option("--to", args->to, "Last day of the period, as YYYY-MM-DD")->required()->type_name("DATE");
-    command->add_option("--property", args->properties, "Report these property codes (one or more)")->type_name("CODE...");
-    command->add_option("--owner", args->owners, "Report every property of these owner codes (one or more)")->type_name("CODE...");
+    command->add_option("--property", args->properties, "Report these property codes (one or more)")
+        ->type_name("CODE...");
+    command->add_option("--owner", args->owners, "Report every property of these owner codes (one or more)")
+        ->type_name("CODE...");
     command->add_flag("--all", args->all, "Report every property of the database");
-    args->selectOption = command->add_option(
-        "--select", args->select, "The selection in the host's list form, passed on unchanged: \"('P1','P2')\"")->type_name("TEXT");
+    args->selectOption = command
+                             ->add_option("--select", args->select,
+                                          "The selection in the host's list form, passed on unchanged: \"('P1','P2')\"")
+                             ->type_name("TEXT");
     command->add_option("--layout", args->layout, "Layout name, a .rdn file in the component's folder")
         ->type_name("NAME")
         ->capture_default_str();
-    args->fromTextOption = command->add_option(
-        "--from-text", args->fromText, "Start of the period as the header shows it (default: \"1 April 2004\" form)")->type_name("TEXT");
-    args->toTextOption = command->add_option(
-        "--to-text", args->toText, "End of the period as the header shows it (default: \"31 March 2005\" form)")->type_name("TEXT");
+    args->fromTextOption =
+        command
+            ->add_option("--from-text", args->fromText,
+                         "Start of the period as the header shows it (default: \"1 April 2004\" form)")
+            ->type_name("TEXT");
+    args->toTextOption = command
+                             ->add_option("--to-text", args->toText,
+                                          "End of the period as the header shows it (default: \"31 March 2005\" form)")
+                             ->type_name("TEXT");
     command->add_flag("--all-groups", args->allGroups, "List the non-taxable income and expense groups too");
-    args->outputOption = command->add_option(
-        "--output", args->output, "Write to FILE; its extension says what: .pdf, .png (a file per page), .json, .txt")->type_name("FILE");
+    args->outputOption =
+        command
+            ->add_option("--output", args->output,
+                         "Write to FILE; its extension says what: .pdf, .png (a file per page), .json, .txt")
+            ->type_name("FILE");
     CLI::Option* print = command->add_flag("--print", args->print, "Send the statement to the printer");
     command->add_option("--printer", args->printer, "The print queue (default: the system's default queue)")
         ->type_name("QUEUE")
         ->needs(print);
     command->add_flag("--preview", args->preview, "Show the statement in the preview (the default)");
-    args->dataOption = command->add_option("--data", args->data, "Data folder holding property.mdb, for this run only")->type_name("DIR");
+    args->dataOption = command->add_option("--data", args->data, "Data folder holding property.mdb, for this run only")
+                           ->type_name("DIR");
     args->databaseOption =
-        command->add_option("--database", args->database, "The database file to read, for this run only")->type_name("FILE");
-    args->homeOption = command->add_option("--home", args->home, "The component's folder, where the layouts are")->type_name("DIR");
+        command->add_option("--database", args->database, "The database file to read, for this run only")
+            ->type_name("FILE");
+    args->homeOption =
+        command->add_option("--home", args->home, "The component's folder, where the layouts are")->type_name("DIR");
     command->footer(
         "Without --data or --database the database is the one the settings name (Settings/apppath, or\n"
         "Networkable and DatabaseLocation); --data and --database apply to this run alone and change no\n"
