@@ -37,6 +37,8 @@ class Field {
 public:
     virtual ~Field() = default;
     virtual std::string Name() const = 0;
+    // The column's declared type; for an expression column without one, the type of its
+    // first non-Null value, and Null while no row has given it a value yet.
     virtual VarType Type() const = 0;
     // The value in the current row; error 3021 when there is no current row.
     virtual Variant Value() const = 0;
