@@ -33,9 +33,10 @@ TEST_F(ClockTest, AnInstalledClockSetsTheMoment) {
 TEST_F(ClockTest, TheSystemClockReadsLocalTime) {
     setClock(std::make_shared<FixedClock>(0));
     setClock(nullptr);
-    std::time_t before = std::time(nullptr);
+    // The same clock as the one read, so that before <= moment <= after holds exactly.
+    std::time_t before = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     double moment = now();
-    std::time_t after = std::time(nullptr);
+    std::time_t after = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm local{};
     localtime_r(&before, &local);
     double expected = ole::fromCivil(year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday, local.tm_hour,
