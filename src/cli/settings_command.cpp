@@ -6,6 +6,7 @@
 
 #include "cli/command_error.h"
 #include "core/error.h"
+#include "settings/ini_file.h"
 #include "settings/settings.h"
 
 namespace brackwell::cli {
@@ -39,6 +40,9 @@ void get(const SettingsArguments& args) {
 
 void set(const SettingsArguments& args) {
     if (args.valueOption->count() == 0) throw UsageError("settings set needs a VALUE after SECTION and KEY");
+    if (auto why = IniFile::unwritable(args.section, args.key, args.value)) {
+        throw UsageError("cannot store " + args.section + "/" + args.key + ": " + *why);
+    }
     try {
         WriteUserSetting(args.section, args.key, args.value);
     } catch (const Error& error) {

@@ -54,6 +54,9 @@ TEST(SettingsCommand, WrongNumberOfArgumentsIsAUsageError) {
     EXPECT_EQ(extra.exitStatus, 2) << describe(extra);
     CommandResult action = sandbox.run({"settings", "delete", "Settings", "apppath"});
     EXPECT_EQ(action.exitStatus, 2) << describe(action);
+    CommandResult lineBreak = sandbox.run({"settings", "set", "Settings", "apppath", "/srv\n[Configure]"});
+    EXPECT_EQ(lineBreak.exitStatus, 2) << describe(lineBreak);
+    EXPECT_NE(lineBreak.err.find("a value cannot hold a line break"), std::string::npos) << describe(lineBreak);
     EXPECT_FALSE(std::filesystem::exists(sandbox.userStore()));
 }
 
