@@ -1,0 +1,129 @@
+// Micro benchmarks of the pieces every query and every line of a statement goes through:
+// the SQL repair, the date-literal rewrite, the select-list reading that types expression
+// columns, the property selection, the money format, and one grouped income query read
+// through the data engine against the same query read with the bare SQLite API.
+//
+// The query pair needs a generated database: BRACKWELL_BENCH_DATA names its data folder
+// (scripts/bench.sh sets it); without it those two are skipped.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/number_format.h"
+#include "data/jet_sql.h"
+#include "data/sql_repair.h"
+#include "data/sqlite_database.h"
+#include "statement/selection.h"
+
+namespace {
+
+// The income query of one property as the statement builds it, before the rewrite.
+std::string incomeQuery(const std::string& property) {
+    return "select sum(Amount) as revamount, max([revenue group]) as revgroup, max(taxable_yn) as taxable from "
+           "revenues inner join glcodes on revenues.[revenue group] = glcodes.gl_code where glcodes.type = 1 and "
+           "[date] >= #04/01/2024# and [date] <= #03/31/2025# and [Property Code] = '" +
+           property + "' and [revenue group] not in ('xzyfe','120','150') group by [revenue group]";
+}
+
+std::string propertyCode(long index) {
+    std::string digits = std::to_string(index % 100 + 1);
+    return "P" + std::string(6 - digits.size(), '0') + digits;
+}
+
+void BM_RepairSqlQuotes(benchmark::State& state) {
+    const std::string sql = incomeQuery("P000001");
+    for (auto _ : state) benchmark::DoNotOptimize(brackwell::repairSqlQuotes(sql));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sql.size()));
+}
+BENCHMARK(BM_RepairSqlQuotes);
+
+void BM_RewriteDateLiterals(benchmark::State& state) {
+    const std::string sql = incomeQuery("P000001");
+    for (auto _ : state) benchmark::DoNotOptimize(brackwell::jet::rewriteDateLiterals(sql));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sql.size()));
+}
+BENCHMARK(BM_RewriteDateLiterals);
+
+void BM_ParseSelect(benchmark::State& state) {
+    const std::string sql = brackwell::jet::rewriteDateLiterals(incomeQuery("P000001"));
+    for (auto _ : state) benchmark::DoNotOptimize(brackwell::jet::parseSelect(sql));
+}
+BENCHMARK(BM_ParseSelect);
+
+// The selection of --all at 2,000 and 8,000 properties.
+void BM_ParsePropertySelection(benchmark::State& state) {
+    std::string selection = "(";
+    for (long i = 0; i < state.range(0); ++i) {
+        if (i > 0) selection += ",";
+        std::string digits = std::to_string(i + 1);
+        selection += "'P" + std::string(6 - digits.size(), '0') + digits + "'";
+    }
+    selection += ")";
+    for (auto _ : state) benchmark::DoNotOptimize(brackwell::ParsePropertySelection(selection));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ParsePropertySelection)->Arg(2000)->Arg(8000);
+
+void BM_FormatAmount(benchmark::State& state) {
+    double amount = -1234.565;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(brackwell::formatAmount(amount, '.'));
+        amount += 17.01;
+    }
+}
+BENCHMARK(BM_FormatAmount);
+
+std::string databasePath() {
+    const char* folder = std::getenv("BRACKWELL_BENCH_DATA");
+    return folder != nullptr && *folder != '\0' ? std::string(folder) + "/property.mdb" : std::string();
+}
+
+// One grouped income query a round, over 100 properties in turn, every row and column read.
+void BM_IncomeQueryDataEngine(benchmark::State& state) {
+    const std::string path = databasePath();
+    if (path.empty()) {
+        state.SkipWithError("BRACKWELL_BENCH_DATA names no data folder");
+        return;
+    }
+    auto database = brackwell::dao::SqliteDatabase::openFile(path);
+    long round = 0;
+    for (auto _ : state) {
+        auto recordset = database->OpenRecordset(incomeQuery(propertyCode(round++)));
+        auto& fields = recordset->Fields();
+        for (; !recordset->Eof(); recordset->MoveNext())
+            for (int i = 0; i < fields.Count(); ++i) benchmark::DoNotOptimize(fields.Item(i).Value());
+    }
+}
+BENCHMARK(BM_IncomeQueryDataEngine);
+
+void BM_IncomeQueryBareSqlite(benchmark::State& state) {
+    const std::string path = databasePath();
+    if (path.empty()) {
+        state.SkipWithError("BRACKWELL_BENCH_DATA names no data folder");
+        return;
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    long round = 0;
+    for (auto _ : state) {
+        const std::string sql = brackwell::jet::rewriteDateLiterals(incomeQuery(propertyCode(round++)));
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_double(statement, 0));
+            benchmark::DoNotOptimize(sqlite3_column_text(statement, 1));
+            benchmark::DoNotOptimize(sqlite3_column_int(statement, 2));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_IncomeQueryBareSqlite);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,46 @@
+/* Records the SQL text of every statement a process runs through SQLite, for the
+ * benchmark that runs the same texts through the sqlite3 shell. Loaded with LD_PRELOAD;
+ * BRACKWELL_SQL_TRACE names the file the texts are appended to, one statement a line,
+ * each ending in ";". A statement is recorded when it starts running (its first step after
+ * being prepared or reset), so statements that are only prepared (to read column types)
+ * are left out, as they do no database work. Nothing else of the process changes. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <sqlite3.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+typedef int (*StepFunction)(sqlite3_stmt*);
+
+static FILE* traceFile(void) {
+    static FILE* file = NULL;
+    static int opened = 0;
+    if (!opened) {
+        const char* path = getenv("BRACKWELL_SQL_TRACE");
+        opened = 1;
+        if (path != NULL && *path != '\0') file = fopen(path, "a");
+    }
+    return file;
+}
+
+int sqlite3_step(sqlite3_stmt* statement) {
+    static StepFunction step = NULL;
+    if (step == NULL) {
+        /* POSIX guarantees a function's address survives the trip through void*. */
+        void* found = dlsym(RTLD_NEXT, "sqlite3_step");
+        memcpy(&step, &found, sizeof step);
+    }
+    FILE* file = traceFile();
+    if (file != NULL && statement != NULL && !sqlite3_stmt_busy(statement)) {
+        const char* sql = sqlite3_sql(statement);
+        if (sql != NULL) {
+            size_t length = strlen(sql);
+            while (length > 0 && (sql[length - 1] == ';' || sql[length - 1] == ' ' || sql[length - 1] == '\n')) --length;
+            fwrite(sql, 1, length, file);
+            fputs(";\n", file);
+            fflush(file);
+        }
+    }
+    return step(statement);
+}
