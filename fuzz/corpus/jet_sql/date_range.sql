@@ -1,0 +1,1 @@
+select sum(fees) as amount from disbursement where [date] >= #04/01/2004# and [date] <= #3/31/2005# and owner='HARWOOD'

@@ -1,0 +1,1 @@
+select max((a)), sum(case when b then 1 end) from (select * from t) as s where (1=1)

@@ -1,0 +1,1 @@
+SELECT max(property.[When Acquired]) AS acquired, min(x), sum(y) as s, count(*) from property inner join owner on a = b where z = 1 group by c order by d

@@ -1,0 +1,1 @@
+select * from glcodes where taxable_yn = true and exclude_pl = False and description <> 'true'

@@ -1,0 +1,1 @@
+select sum(Amount) as revamount, max([revenue group]) as revgroup, max(taxable_yn) as taxable from revenues inner join glcodes on revenues.[revenue group] = glcodes.gl_code where glcodes.type = 1 and [date] >= #04/01/2024# and [date] <= #03/31/2025# and [Property Code] = 'P000001' and [revenue group] not in ('xzyfe','120','150') group by [revenue group]

@@ -1,0 +1,1 @@
+select * from owner where name = "O'Neill" or name = 'D''Souza' or [it's] = 1

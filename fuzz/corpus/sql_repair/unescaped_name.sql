@@ -1,0 +1,1 @@
+select name, street1 from owner where code = 'O'Brien'

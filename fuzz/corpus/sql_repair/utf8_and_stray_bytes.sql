@@ -1,0 +1,1 @@
+select 'cafÃ© ÿş' from x where a = 'it's'
