@@ -84,8 +84,14 @@ std::string StoreDocument::lineEnding() const {
 }
 
 void StoreDocument::endLastLine() {
-    if (!entries_.empty() && !entries_.back().raw.empty() && entries_.back().raw.back() != '\n')
-        entries_.back().raw += lineEnding();
+    if (entries_.empty() || entries_.back().raw.empty()) return;
+    std::string& raw = entries_.back().raw;
+    // A carriage return at the very end already ends the line as it is read; adding a whole
+    // ending after it would leave that return inside the line.
+    if (raw.back() == '\r')
+        raw += '\n';
+    else if (raw.back() != '\n')
+        raw += lineEnding();
 }
 
 void StoreDocument::appendSection(std::string_view section, const std::string& line) {
