@@ -26,18 +26,6 @@ std::string monthAbbreviation(unsigned month) {
     return name.empty() ? platform::Locale{}.abbreviatedMonth(month) : name;
 }
 
-// "DD/MM/YY hh:nn:ss" with the locale's date and time separators.
-std::string logStamp(double moment) {
-    ole::DateTimeParts parts = ole::split(moment);
-    const platform::Locale& locale = platform::locale();
-    const std::string& d = locale.dateSeparator;
-    const std::string& t = locale.timeSeparator;
-    return twoDigits(static_cast<unsigned>(parts.date.day())) + d +
-           twoDigits(static_cast<unsigned>(parts.date.month())) + d +
-           twoDigits(static_cast<int>(parts.date.year()) % 100) + " " + twoDigits(parts.hour) + t +
-           twoDigits(parts.minute) + t + twoDigits(static_cast<long>(parts.second));
-}
-
 // The log file of the month that `moment` falls in.
 std::string logPathAt(double moment) {
     std::chrono::year_month_day day = ole::split(moment).date;
@@ -61,7 +49,7 @@ void ReportError(const std::string& sContext, const Error& pending) {
 void WriteErrorLog(const std::string& sMessage) {
     try {
         double moment = platform::now();
-        std::string entry = logStamp(moment) + " " + sMessage + "\r\n";
+        std::string entry = platform::shortDateTime(moment) + " " + sMessage + "\r\n";
         std::ofstream log(logPathAt(moment), std::ios::binary | std::ios::app);
         log << entry;
     } catch (...) {

@@ -28,4 +28,8 @@ void setLocale(std::optional<Locale> replacement);
 // Reads the process locale (LC_NUMERIC, LC_TIME) afresh.
 Locale systemLocale();
 
+// A moment as "dd/mm/yy hh:nn:ss", two digits each on a 24-hour clock, with this thread's
+// locale's date and time separators: the stamp of the error log and the settings test.
+std::string shortDateTime(double moment);
+
 }  // namespace brackwell::platform

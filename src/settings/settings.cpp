@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,23 +37,6 @@ constexpr std::int32_t kPathFileAccessError = 75;
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? std::string(value) : std::string();
-}
-
-// The moment of the registry test as "dd/mm/yy hh:nn:ss", with the locale's separators.
-std::string testStamp() {
-    ole::DateTimeParts moment = ole::split(platform::now());
-    const platform::Locale& locale = platform::locale();
-    auto twoDigits = [](long number) {
-        std::array<char, 8> text{};
-        std::snprintf(text.data(), text.size(), "%02ld", (number % 100 + 100) % 100);
-        return std::string(text.data());
-    };
-    const std::string& date = locale.dateSeparator;
-    const std::string& time = locale.timeSeparator;
-    return twoDigits(static_cast<unsigned>(moment.date.day())) + date +
-           twoDigits(static_cast<unsigned>(moment.date.month())) + date +
-           twoDigits(static_cast<int>(moment.date.year())) + " " + twoDigits(moment.hour) + time +
-           twoDigits(moment.minute) + time + twoDigits(static_cast<long>(std::floor(moment.second)));
 }
 
 Error userStoreError(const std::string& what, const std::string& path, int error) {
@@ -118,7 +100,7 @@ bool RegistryWritable() {
     if (iRegistryState == 0) {
         bool usable = false;
         try {
-            std::string written = testStamp();
+            std::string written = platform::shortDateTime(platform::now());
             try {
                 WriteRegistryValue(HKEY_LOCAL_MACHINE, testKey(), "Test", written);  // its answer is not looked at
             } catch (...) {
