@@ -11,7 +11,6 @@
 #include <system_error>
 
 #include "core/error.h"
-#include "core/ole_date.h"
 #include "platform/clock.h"
 #include "platform/locale.h"
 #include "settings/ini_file.h"
