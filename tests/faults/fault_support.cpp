@@ -1,0 +1,180 @@
+#include "faults/fault_support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+
+namespace brackwell::testing {
+
+namespace {
+
+// Hands every call to the engine it fronts, and calls the fault after each header.
+class FaultingEngine : public Report {
+public:
+    FaultingEngine(std::shared_ptr<Report> engine, std::function<void(int)> fault)
+        : engine_(std::move(engine)), fault_(std::move(fault)) {
+        engine_->subscribePrintToPrinterButton([this] { raisePrintToPrinterButton(); });
+    }
+    ~FaultingEngine() override { engine_->subscribePrintToPrinterButton(nullptr); }
+
+    bool Cancelled() override { return engine_->Cancelled(); }
+    void LoadLayout(const std::string& path) override { engine_->LoadLayout(path); }
+    ReportSection& Section(const std::string& name) override { return engine_->Section(name); }
+    void Destination(std::int32_t code) override { engine_->Destination(code); }
+    std::int32_t Destination() override { return engine_->Destination(); }
+    void PrintSection(const std::string& name) override {
+        engine_->PrintSection(name);
+        if (name == "Header") fault_(++headers_);
+    }
+    void Show() override { engine_->Show(); }
+    void NewPage() override { engine_->NewPage(); }
+    bool Finished() override { return engine_->Finished(); }
+
+private:
+    std::shared_ptr<Report> engine_;
+    std::function<void(int)> fault_;
+    int headers_ = 0;
+};
+
+// Reads what the child writes until it closes its end.
+std::string readAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+std::vector<char*> argv(const std::vector<std::string>& arguments) {
+    std::vector<char*> list;
+    for (const std::string& argument : arguments) list.push_back(const_cast<char*>(argument.c_str()));
+    list.push_back(nullptr);
+    return list;
+}
+
+}  // namespace
+
+FaultingEngineScope::FaultingEngineScope(std::function<void(int)> fault) {
+    previous_ = registerEngine(kEngineProgId, nullptr);
+    registerEngine(kEngineProgId, [creator = previous_, fault](const EngineOptions& options) -> std::shared_ptr<Report> {
+        return std::make_shared<FaultingEngine>(creator(options), fault);
+    });
+}
+
+FaultingEngineScope::~FaultingEngineScope() { registerEngine(kEngineProgId, previous_); }
+
+WriterLock::WriterLock(const std::string& database, double seconds) {
+    // The shell's own output to a pipe is held back until it ends, so it tells that it holds
+    // the lock by making a file.
+    const std::string marker =
+        (std::filesystem::temp_directory_path() / ("brackwell-writer-" + std::to_string(::getpid()))).string();
+    std::filesystem::remove(marker);
+    const std::vector<std::string> arguments = {"sqlite3", "-bail", database, "BEGIN EXCLUSIVE;", ".shell touch " + marker,
+                                                ".shell sleep " + std::to_string(seconds), "ROLLBACK;"};
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        auto list = argv(arguments);
+        ::execvp("sqlite3", list.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (!std::filesystem::exists(marker)) {
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            throw std::runtime_error("the writer (sqlite3 shell) could not take the lock on " + database);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::filesystem::remove(marker);
+}
+
+WriterLock::~WriterLock() {
+    int status = 0;
+    while (pid_ > 0 && ::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+void rewriteFromAnotherProcess(const std::string& path, const std::optional<std::string>& content) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!content) _exit(::unlink(path.c_str()) == 0 ? 0 : 1);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0) _exit(1);
+        const bool written = ::write(fd, content->data(), content->size()) == static_cast<ssize_t>(content->size());
+        _exit(written && ::close(fd) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the other process could not write " + path);
+}
+
+CommandResult run(const Command& command) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for the command");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(out[1], STDERR_FILENO);
+        const int devnull = ::open("/dev/null", O_RDONLY);
+        if (devnull >= 0) ::dup2(devnull, STDIN_FILENO);
+        for (const auto& [name, value] : command.environment) ::setenv(name.c_str(), value.c_str(), 1);
+        ::signal(SIGXFSZ, command.ignoreFileSizeSignal ? SIG_IGN : SIG_DFL);
+        if (command.fileSizeLimit) {
+            const rlimit limit{*command.fileSizeLimit, *command.fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        auto list = argv(command.arguments);
+        ::execv(list[0], list.data());
+        _exit(127);
+    }
+    ::close(out[1]);
+    CommandResult result;
+    std::thread watchdog;
+    bool done = false;
+    std::mutex lock;
+    std::condition_variable finished;
+    watchdog = std::thread([&] {
+        std::unique_lock<std::mutex> hold(lock);
+        if (!finished.wait_for(hold, std::chrono::minutes(1), [&] { return done; })) ::kill(pid, SIGKILL);
+    });
+    result.output = readAll(out[0]);
+    ::close(out[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        done = true;
+    }
+    finished.notify_one();
+    watchdog.join();
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+std::vector<std::string> listFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace brackwell::testing
