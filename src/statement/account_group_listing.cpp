@@ -64,7 +64,8 @@ void OwnerStatement::PrintAccountGroup(const AccountGroupBlock& block) {
     double& total = this->*block.runningTotal;
     while (!DataEOF(rsGroups)) {
         Variant taxable = rsGroups->Value("taxable");
-        bool printed = (!taxable.isNull() && taxable.toDouble() == -1) || report_.GetParam("bTax", false).toBoolean();
+        bool bTax = report_.GetParam("bTax", false).toBoolean();
+        bool printed = (!taxable.isNull() && taxable.toDouble() == -1) || bTax;
         if (printed) {
             ReportSection& secDetail = Engine().Section("detail");
             std::string code = rsGroups->Value(block.codeColumn).toText();

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "accounting/year_end_option.h"
 #include "core/error.h"
@@ -48,6 +49,14 @@ double leadingNumber(const std::string& text) {
     return value;
 }
 
+// Rounded half to even and written without decimals, exponent or digit grouping (and
+// never as "-0").
+std::string wholeNumber(double value) {
+    char text[400];
+    std::snprintf(text, sizeof text, "%.0f", text::roundHalfEven(value) + 0.0);
+    return text;
+}
+
 bool yearEndsInDecember(const dao::RecordsetPtr& rsOptions) {
     try {
         std::optional<double> month = yearEndMonthOf(rsOptions)();
@@ -88,9 +97,10 @@ void OwnerStatement::PrintDepreciation() {
                 " where included_yn <> 0 and property_code = " + SqlQuoted(rsDepn->Value("code").toText()), ""));
             double opening = rsDepn->Value("depn_value").toDouble() - nChattelTotal;
             double depreciation = 0;
-            report_.YearDepn(rsDepn->Value("When Acquired").toDate(), opening, iDepnYear,
-                             rsDepn->Value("prop_rate").toSingle(), rsDepn->Value("prop_method").toText(),
-                             depreciation);
+            double acquired = rsDepn->Value("When Acquired").toDate();
+            float rate = rsDepn->Value("prop_rate").toSingle();
+            std::string method = rsDepn->Value("prop_method").toText();
+            report_.YearDepn(acquired, opening, iDepnYear, rate, method, depreciation);
             depreciation = nYearFraction * depreciation;
             if (opening != 0) nTotalDepreciation += roundHalfEvenTo(depreciation, 2);
         }
@@ -103,9 +113,10 @@ void OwnerStatement::PrintDepreciation() {
     while (!DataEOF(rsChattels)) {
         double opening = rsChattels->Value("purchase_value").toDouble();
         double depreciation = 0;
-        report_.YearDepn(rsChattels->Value("purchase_date").toDate(), opening, iDepnYear,
-                         rsChattels->Value("depn_rate").toSingle(), rsChattels->Value("depn_method").toText(),
-                         depreciation);
+        double purchased = rsChattels->Value("purchase_date").toDate();
+        float rate = rsChattels->Value("depn_rate").toSingle();
+        std::string method = rsChattels->Value("depn_method").toText();
+        report_.YearDepn(purchased, opening, iDepnYear, rate, method, depreciation);
         depreciation = nYearFraction * depreciation;
         if (opening != 0) {
             Variant sold = rsChattels->Value("sold_yn");
@@ -136,7 +147,7 @@ void OwnerStatement::PrintDepreciation() {
     secDetail.Control("code").Text("Depreciation");
     secDetail.Control("group").Text(nYearFraction == 1
                                         ? std::string()
-                                        : "(" + text::fromDouble(text::roundHalfEven(nYearFraction * 100)) + "% of " +
+                                        : "(" + wholeNumber(nYearFraction * 100) + "% of " +
                                               std::to_string(ole::yearOf(dFrom)) + " year)");
     secDetail.Control("value").Text(Formatted(nTotalDepreciation));
     Engine().PrintSection(secDetail.Name());

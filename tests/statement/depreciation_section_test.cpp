@@ -60,6 +60,13 @@ TEST(DepreciationSection, APartYearIsScaledAndSaysSo) {
                             "footer total=3708.22"));
 }
 
+TEST(DepreciationSection, APeriodEndingTheDayBeforeItStartsReadsZeroPercent) {
+    double from = ole::fromCivil(2004, 4, 1);
+    auto lines = depreciationLines(kScripts, {from, from - 1});
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("group=(0% of 2004 year)|"), std::string::npos) << lines[0];
+}
+
 TEST(DepreciationSection, PeriodsNearAYearCountAsFull) {
     struct Case {
         int days;

@@ -124,6 +124,21 @@ TEST_F(StatementRun, ListingRulesWithAndWithoutAllGroups) {
     }
 }
 
+TEST_F(StatementRun, AnAllGroupsSwitchThatIsNotABooleanEndsTheRunAtTheFirstGroupRow) {
+    StatementHarness harness({"statement/accounts.sql", "statement/owners.sql"}, toJson());
+    clsReport report;
+    setPeriod(report);
+    report.SetParam("sPropertySelect", "('PB1')");
+    report.SetParam("bTax", "yes");
+    try {
+        report.PrintReport("owner");
+        FAIL() << "the run should fail";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), errors::kTypeMismatch);
+    }
+    EXPECT_THAT(harness.engines().last().emitted("detail"), IsEmpty());
+}
+
 TEST_F(StatementRun, BoundaryDaysAreIncludedAndNegativeAmountsReduceTheTotals) {
     StatementHarness harness({"statement/accounts.sql", "statement/owners.sql"}, toJson());
     run(harness, "('PA2')");
