@@ -14,9 +14,10 @@ namespace {
 
 thread_local std::optional<Locale> tOverride;
 
-// The first character of a date or time format that is neither a conversion nor a
-// blank, such as "/" in "%m/%d/%y" or "." in "%d.%m.%Y"; a character of several bytes is
-// taken whole.
+// The separator of a date or time format: the first character that is neither a
+// conversion nor a blank, such as "/" in "%m/%d/%y" or "." in "%d.%m.%Y". Only a single
+// ASCII punctuation character serves; a format that writes words between its parts
+// ("%Y年%m月%d日") keeps the fallback, since the separator goes into SQL date literals.
 std::string separatorOf(const char* format, const std::string& fallback) {
     if (format == nullptr) return fallback;
     for (const char* p = format; *p; ++p) {
@@ -29,9 +30,7 @@ std::string separatorOf(const char* format, const std::string& fallback) {
             continue;
         }
         if (*p == ' ') continue;
-        std::size_t length = 1;
-        while ((static_cast<unsigned char>(p[length]) & 0xC0) == 0x80) ++length;
-        return std::string(p, length);
+        return std::ispunct(static_cast<unsigned char>(*p)) ? std::string(1, *p) : fallback;
     }
     return fallback;
 }

@@ -88,10 +88,10 @@ TEST_F(SystemLocales, German) {
     EXPECT_EQ(de.monthName(12), "Dezember");
 }
 
-TEST_F(SystemLocales, SeparatorsOfSeveralBytesAreTakenWhole) {
+TEST_F(SystemLocales, WordsBetweenTheDatePartsAreNoSeparator) {
     Locale ja = localeOf("ja_JP.UTF-8");
-    EXPECT_EQ(ja.dateSeparator, "年");  // "%Y年%m月%d日"
-    EXPECT_EQ(ja.timeSeparator, "時");
+    EXPECT_EQ(ja.dateSeparator, "/");  // "%Y年%m月%d日": the fallback, fit for SQL date literals
+    EXPECT_EQ(ja.timeSeparator, ":");
 }
 
 TEST_F(SystemLocales, ModifiedConversionsAreSteppedOver) {
