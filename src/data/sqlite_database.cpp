@@ -399,6 +399,24 @@ DatabasePtr SqliteDatabase::openFile(const std::string& path) {
     return database;
 }
 
+namespace {
+
+// A query only reads: it may not attach another file, change a setting or hold a
+// transaction open on the host's file.
+int authorizeReading(void*, int action, const char*, const char*, const char*, const char*) {
+    switch (action) {
+        case SQLITE_ATTACH:
+        case SQLITE_DETACH:
+        case SQLITE_PRAGMA:
+        case SQLITE_TRANSACTION:
+            return SQLITE_DENY;
+        default:
+            return SQLITE_OK;
+    }
+}
+
+}  // namespace
+
 SqliteDatabase::SqliteDatabase(sqlite3* handle, std::string name)
     : connection_(std::make_shared<Connection>()), name_(std::move(name)) {
     connection_->db = handle;
@@ -406,6 +424,7 @@ SqliteDatabase::SqliteDatabase(sqlite3* handle, std::string name)
     sqlite3_exec(handle, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
     // The host may be writing the file while it is read; wait for its locks a while.
     sqlite3_busy_timeout(handle, 5000);
+    sqlite3_set_authorizer(handle, authorizeReading, nullptr);
 }
 
 SqliteDatabase::~SqliteDatabase() = default;

@@ -253,6 +253,10 @@ TEST_F(HostDatabase, QueriesThatDoNotRunAreRefused) {
         {"select 1; delete from owner", errors::kTextAfterStatement, "delete from owner"},
         {"delete from owner", errors::kReadOnly, "read-only"},
         {"create table x (a)", errors::kReadOnly, "read-only"},
+        {"pragma query_only = 0", errors::kQueryFailed, "not authorized"},
+        {"pragma table_info(owner)", errors::kQueryFailed, "not authorized"},
+        {"attach database '/tmp/other.db' as other", errors::kQueryFailed, "not authorized"},
+        {"begin", errors::kQueryFailed, "not authorized"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
