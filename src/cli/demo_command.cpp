@@ -1,6 +1,11 @@
 #include "cli/demo_command.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -21,18 +26,47 @@ namespace fs = std::filesystem;
 
 constexpr const char* kDefaultFolder = "brackwell-demo";
 
+std::string contentOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Writes the sample database to `database`. A database already there is the host's own
+// unless it holds the sample's very bytes (an earlier demo), so anything else is refused.
+void writeSampleDatabase(const fs::path& folder, const std::string& dir) {
+    const fs::path database = folder / "property.mdb";
+    std::error_code ec;
+    const bool present = fs::exists(fs::symlink_status(database, ec));
+    // Written beside the target, so that the comparison and the move stay on one file system.
+    std::string staging = (folder / ".brackwell-demo-XXXXXX").string();
+    if (::mkdtemp(staging.data()) == nullptr)
+        throw UsageError("cannot write in the folder " + dir + " (" + std::strerror(errno) + "); give another DIR");
+    const fs::path sample = fs::path(staging) / "property.mdb";
+    try {
+        demo::writeDatabase(sample.string());
+        if (present && (!fs::is_regular_file(fs::symlink_status(database, ec)) || contentOf(database) != contentOf(sample))) {
+            throw UsageError(dir + " already holds a database (property.mdb) that is not the sample; "
+                             "choose an empty folder for the demo");
+        }
+        fs::rename(sample, database, ec);
+        if (ec) throw RunFailure("cannot write the sample database " + database.string() + ": " + ec.message());
+    } catch (const Error& error) {
+        fs::remove_all(staging, ec);
+        throw RunFailure("cannot write the sample database: " + error.description());
+    } catch (...) {
+        fs::remove_all(staging, ec);
+        throw;
+    }
+    fs::remove_all(staging, ec);
+    std::cerr << "brackwell: wrote the sample database " << database.string() << "\n";
+}
+
 void run(const std::string& dir) {
     std::error_code ec;
     fs::path folder = fs::absolute(dir, ec).lexically_normal();
     if (!ec) fs::create_directories(folder, ec);
-    if (ec) throw UsageError("demo: cannot create the folder " + dir + " (" + ec.message() + "); give another DIR");
-    const std::string database = (folder / "property.mdb").string();
-    try {
-        demo::writeDatabase(database);
-    } catch (const Error& error) {
-        throw RunFailure("demo: cannot write the sample database: " + error.description());
-    }
-    std::cerr << "brackwell: wrote the sample database " << database << "\n";
+    if (ec) throw UsageError("cannot create the folder " + dir + " (" + ec.message() + "); give another DIR");
+    writeSampleDatabase(folder, dir);
 
     std::unique_ptr<RunScope> scope = RunScope::forDataFolder(folder.string());
     demo::Period year = demo::latestFullYear();

@@ -103,6 +103,32 @@ TEST_F(Demo, SampleIsTheSameEveryTime) {
     EXPECT_EQ(readFile(sandbox_->file("again/property.mdb")), readFile(sandbox_->file("demo/property.mdb")));
 }
 
+// The host's own database in the demo's folder is never replaced; the demo's own may be.
+TEST_F(Demo, RefusesAFolderThatHoldsAnotherDatabaseAndRewritesItsOwn) {
+    const std::string host = sandbox_->writeDatabase("host");
+    const std::string before = readFile(host + "/property.mdb");
+    CommandResult refused = sandbox_->run({"demo", host});
+    EXPECT_EQ(refused.exitStatus, 2) << describe(refused);
+    EXPECT_NE(refused.err.find(host + " already holds a database (property.mdb) that is not the sample; choose an "
+                               "empty folder"),
+              std::string::npos)
+        << describe(refused);
+    EXPECT_EQ(readFile(host + "/property.mdb"), before);
+    EXPECT_FALSE(fs::exists(host + "/statement.pdf"));
+    for (const auto& entry : fs::directory_iterator(host))
+        EXPECT_EQ(entry.path().filename().string().rfind(".brackwell-demo", 0), std::string::npos) << entry.path();
+
+    CommandResult again = sandbox_->run({"demo", sandbox_->file("demo")});
+    EXPECT_EQ(again.exitStatus, 0) << describe(again);
+}
+
+TEST_F(Demo, SaysWhenTheFolderCannotBeCreatedWithoutDoublingItsName) {
+    writeFile(sandbox_->file("plain-file"), "");
+    CommandResult result = sandbox_->run({"demo", sandbox_->file("plain-file")});
+    EXPECT_EQ(result.exitStatus, 2) << describe(result);
+    EXPECT_NE(result.err.find("brackwell demo: cannot create the folder"), std::string::npos) << describe(result);
+}
+
 TEST_F(Demo, PrintsTheLatestFullYearForEveryPropertyAndPreviewsIt) {
     std::string pdf = pdfText(sandbox_->file("demo/statement.pdf"));
     EXPECT_NE(pdf.find("Transactions From 1 April 2025 to 31 March 2026"), std::string::npos) << pdf;
