@@ -104,7 +104,7 @@ void Engine::LoadLayout(const std::string& path) {
     sections_.clear();
     composer_.reset();
     layout_.reset();
-    shown_ = false;
+    shownFlag() = false;
     unwritten_ = false;
 
     auto layout = std::make_shared<const Layout>(loadLayout(path));
@@ -174,15 +174,17 @@ void Engine::Show() {
     } else {
         writeExport();
     }
-    shown_ = true;
+    shownFlag() = true;
 }
 
 bool Engine::Finished() {
     // Inside the print event the component waits on its rebuild for the printer, which is
     // done once the job is accepted; the preview it came from stays open meanwhile.
-    if (printEvents_ > 0) return shown_;
+    if (printEvents_ > 0) return printShown_;
     return shown_ && !(pager_ && pager_->isOpen());
 }
+
+bool& Engine::shownFlag() { return printEvents_ > 0 ? printShown_ : shown_; }
 
 void Engine::flush() {
     if (isFileDestination(options_.destination) && composer_ && unwritten_) writeExport();

@@ -50,7 +50,8 @@ public:
     void NewPage() override;
     // True once the shown report is done with: the preview closed, the print job
     // accepted, or the export written. While the preview raises PrintToPrinterButton,
-    // the rebuild for the printer is finished once its job is accepted.
+    // the rebuild for the printer is finished once its job is accepted; once the preview
+    // is closed the run is finished whatever became of that rebuild.
     bool Finished() override;
 
     // Writes the export of a file destination now (atomically), if anything was emitted
@@ -69,6 +70,7 @@ private:
     void writeExport();
     void print();
     std::string printRequested();
+    bool& shownFlag();
 
     brackwell::EngineOptions options_;
     InterruptWatch interrupts_;
@@ -76,7 +78,10 @@ private:
     std::map<std::string, std::unique_ptr<SectionState>, std::less<>> sections_;
     std::optional<Composer> composer_;
     std::unique_ptr<TerminalPager> pager_;
+    // The report built outside the print event has been shown; and, apart from it, the
+    // rebuild inside the event, so that a failed rebuild leaves the preview's state alone.
     bool shown_ = false;
+    bool printShown_ = false;
     bool unwritten_ = false;
     int printJobs_ = 0;
     int printEvents_ = 0;  // PrintToPrinterButton events being handled

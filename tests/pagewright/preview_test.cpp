@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -177,6 +178,29 @@ TEST_F(PreviewTest, AFailingPrintHandlerIsShownAndThePreviewGoesOn) {
     ASSERT_TRUE(terminal.waitFor("Page 2 of 3   space/n next")) << terminal.screen();
     terminal.press("q");
     EXPECT_EQ(terminal.exitStatus(), 11) << terminal.screen();
+}
+
+// The component's rebuild for the printer when no print server can be reached: the
+// rebuild starts afresh from the layout and fails in Show, and closing the preview must
+// still end the wait.
+TEST_F(PreviewTest, AFailedRebuildForThePrinterStillLetsTheClosedPreviewFinish) {
+    const std::string nobody = dir.file("nobody-listens.sock");
+    Terminal terminal([&] {
+        ::setenv("CUPS_SERVER", nobody.c_str(), 1);
+        return previewInChild(layout, [&](Engine& engine) {
+            engine.Destination(brackwell::destination::kPrinter);
+            testing::buildThreePages(engine, layout);
+            engine.Show();
+            waitUntilFinished(engine);
+        }, "brackwell-pdf");
+    });
+    ASSERT_TRUE(terminal.waitFor("Page 1 of 3")) << terminal.screen();
+    terminal.press("p");
+    ASSERT_TRUE(terminal.waitFor("Printing failed: Printer error: cannot reach the print server")) << terminal.screen();
+    terminal.press("p");
+    ASSERT_TRUE(terminal.waitFor("Printing failed:")) << terminal.screen();
+    terminal.press("q");
+    EXPECT_EQ(terminal.exitStatus(), 21) << terminal.screen();
 }
 
 // The whole round as the component runs it: the print key rebuilds the statement for the
