@@ -66,6 +66,26 @@ std::vector<std::string> HostDatabase::firstColumn(const std::string& sql) {
     return values;
 }
 
+void HostDatabase::requireTables(const std::vector<std::string>& tables) {
+    std::vector<std::string> present;
+    for (const std::string& name : firstColumn("select name from sqlite_master where type in ('table', 'view') "
+                                               "order by name")) {
+        if (name.rfind("sqlite_", 0) != 0) present.push_back(name);
+    }
+    std::string missing;
+    for (const std::string& table : tables) {
+        bool found = std::any_of(present.begin(), present.end(),
+                                 [&](const std::string& name) { return lowerCase(name) == lowerCase(table); });
+        if (!found) missing += (missing.empty() ? "" : ", ") + table;
+    }
+    if (missing.empty()) return;
+    std::string held;
+    for (const std::string& name : present) held += (held.empty() ? "" : ", ") + name;
+    throw RunFailure(file() + " is not a Tollhaven database: it has no table" +
+                     (missing.find(',') == std::string::npos ? " " : "s ") + missing +
+                     (held.empty() ? " (it holds no tables at all)" : " (its tables: " + held + ")"));
+}
+
 std::vector<std::string> HostDatabase::propertyCodes() {
     return firstColumn("select Code from property where Code is not null order by Code");
 }
@@ -88,6 +108,20 @@ HostDatabase::CodeMatch HostDatabase::matchPropertyCodes(const std::vector<std::
         }
     }
     return match;
+}
+
+std::vector<std::string> HostDatabase::ownersWithoutRow(const std::vector<std::string>& propertyCodes) {
+    return firstColumn("select distinct ownercode from property where Code in " + sqlList(propertyCodes) +
+                       " and ownercode is not null and ownercode not in (select code from owner where code is not "
+                       "null) order by ownercode");
+}
+
+bool HostDatabase::hasOptionsRow() {
+    try {
+        return !database_->OpenRecordset("select * from options")->Eof();
+    } catch (const Error& error) {
+        throw RunFailure("cannot read the options row: " + error.description());
+    }
 }
 
 std::optional<double> HostDatabase::yearEndMonth() {

@@ -1,7 +1,7 @@
 #pragma once
 // The host's database as the component finds it through its settings, opened for the
-// command's own look-ups: which property codes a selection names, and the year-end month
-// of the options row.
+// command's own look-ups: whether it is a host database at all, which property codes a
+// selection names, owners missing from the owner table, and the options row.
 
 #include <optional>
 #include <string>
@@ -17,6 +17,12 @@ public:
     // RunFailure that says why, ending with `remedy` (what the user can do about it).
     static HostDatabase open(const std::string& remedy);
 
+    // The file the database was opened from.
+    std::string file() const { return database_->Name(); }
+    // A RunFailure naming the file and what it holds when any of `tables` is missing: the
+    // file is then some other database, not the host's.
+    void requireTables(const std::vector<std::string>& tables);
+
     // Every property code, in code order.
     std::vector<std::string> propertyCodes();
     // The codes of the owners' properties, by owner and code.
@@ -28,6 +34,10 @@ public:
         std::vector<std::string> missing;
     };
     CodeMatch matchPropertyCodes(const std::vector<std::string>& codes);
+    // The owner codes of these properties that have no row in the owner table, in code order.
+    std::vector<std::string> ownersWithoutRow(const std::vector<std::string>& propertyCodes);
+    // Whether the options table holds a row.
+    bool hasOptionsRow();
     // The year-end month of the options row; nullopt when there is no row or no value.
     std::optional<double> yearEndMonth();
 

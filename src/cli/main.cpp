@@ -9,6 +9,7 @@
 
 #include "cli/command_error.h"
 #include "cli/demo_command.h"
+#include "cli/error_text.h"
 #include "cli/settings_command.h"
 #include "cli/statement_command.h"
 #include "cli/year_commands.h"
@@ -70,8 +71,7 @@ int main(int argc, char** argv) {
     } catch (const cli::CommandError& error) {
         return fail(commandName(app), error.what(), error.exitStatus());
     } catch (const Error& error) {
-        return fail(commandName(app), error.description() + " (error " + std::to_string(error.number()) + ")",
-                    cli::kExitFailure);
+        return fail(commandName(app), cli::errorText(error), cli::kExitFailure);
     } catch (const std::exception& error) {
         return fail(commandName(app), error.what(), cli::kExitFailure);
     }

@@ -9,11 +9,33 @@ MessageBoxWatch::MessageBoxWatch(Mode mode) : mode_(mode) {
         [this](const std::string& title, const std::string& text) { record(title, text); });
 }
 
-MessageBoxWatch::~MessageBoxWatch() { platform::setMessageBoxHandler(std::move(previous_)); }
+namespace {
+
+std::string shownTitle(const std::string& title) { return title.empty() ? "Brackwell" : title; }
+
+}  // namespace
+
+MessageBoxWatch::~MessageBoxWatch() {
+    platform::setMessageBoxHandler(std::move(previous_));
+    if (mode_ != Mode::Show) return;
+    for (const auto& [first, again] : repeats_) {
+        if (again > 0) {
+            std::cerr << shownTitle(boxes_[first].title) << ": (the same message " << again << " more time"
+                      << (again > 1 ? "s" : "") << ")" << std::endl;
+        }
+    }
+}
 
 void MessageBoxWatch::record(const std::string& title, const std::string& text) {
     boxes_.push_back({title, text});
-    if (mode_ == Mode::Show) std::cerr << (title.empty() ? "Brackwell" : title) << ": " << oneLine(text) << std::endl;
+    for (auto& [first, again] : repeats_) {
+        if (boxes_[first].title == title && boxes_[first].text == text) {
+            ++again;
+            return;
+        }
+    }
+    repeats_.emplace_back(boxes_.size() - 1, 0);
+    if (mode_ == Mode::Show) std::cerr << shownTitle(title) << ": " << oneLine(text) << std::endl;
 }
 
 std::string oneLine(const std::string& text) {

@@ -108,6 +108,11 @@ std::unique_ptr<RunScope> RunScope::forDataFolder(const std::string& dir) {
 std::unique_ptr<RunScope> RunScope::forDatabaseFile(const std::string& file) {
     std::error_code ec;
     fs::path path = fs::absolute(file, ec);
+    if (!ec && fs::is_directory(path, ec)) {
+        throw UsageError("--database " + file +
+                         " is a folder; give the database file itself, or --data DIR for the folder that holds "
+                         "property.mdb");
+    }
     if (ec || !platform::isOrdinaryFile(path.string())) {
         throw UsageError("--database " + file + ": no such file; give the path of the database file");
     }

@@ -4,13 +4,14 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/command_error.h"
+#include "cli/data_location.h"
 #include "cli/date_arguments.h"
 #include "cli/host_database.h"
-#include "cli/run_scope.h"
 #include "cli/statement_host.h"
 #include "statement/selection.h"
 
@@ -33,22 +34,28 @@ struct StatementArguments {
     bool print = false;
     std::string printer;
     bool preview = false;
-    std::string data;
-    std::string database;
+    DataLocationOptions location;
     std::string home;
     // Which of the optional texts were given at all (an empty text is a choice too).
     CLI::Option* selectOption = nullptr;
     CLI::Option* fromTextOption = nullptr;
     CLI::Option* toTextOption = nullptr;
     CLI::Option* outputOption = nullptr;
-    CLI::Option* dataOption = nullptr;
-    CLI::Option* databaseOption = nullptr;
     CLI::Option* homeOption = nullptr;
 };
 
-const char* const kDatabaseRemedy =
-    "Give --data DIR (the folder that holds property.mdb) or --database FILE, or set the data folder with "
-    "'brackwell settings set Settings apppath DIR'";
+// The tables the statement reads; a database without them is not the host's.
+const std::vector<std::string> kStatementTables = {"options",  "owner",    "property",     "glcodes",
+                                                   "revenues", "expenses", "disbursement", "chattel"};
+
+// A code the user gave; one that starts with "--" is an option the user meant to give
+// next (as in "--property --output x.pdf"), not a code.
+const CLI::Validator kCode(
+    [](std::string& code) {
+        return code.rfind("--", 0) == 0 ? "'" + code + "' is an option, not a code; give the codes right after it"
+                                        : std::string();
+    },
+    "CODE");
 
 std::string joined(const std::vector<std::string>& codes) {
     std::string text;
@@ -69,13 +76,20 @@ void requireOneOf(const std::vector<std::pair<bool, const char*>>& choices, bool
     }
 }
 
-// The codes of the properties the arguments select, in SQL list form, with how many.
-std::pair<std::string, std::size_t> selection(const StatementArguments& args) {
-    if (args.selectOption->count() > 0) {
-        auto codes = ParsePropertySelection(args.select);
-        return {args.select, codes ? codes->size() : 0};
+// The codes --property or --select name; --select must be a list in the host's form.
+std::vector<std::string> namedCodes(const StatementArguments& args) {
+    if (args.selectOption->count() == 0) return args.properties;
+    std::optional<std::vector<std::string>> codes = ParsePropertySelection(args.select);
+    if (!codes) {
+        throw UsageError("--select \"" + args.select +
+                         "\" is not a list of property codes; write it as ('P1','P2'), for example "
+                         "--select \"('HW01','HW02')\", or use --property HW01 HW02");
     }
-    HostDatabase database = HostDatabase::open(kDatabaseRemedy);
+    return *codes;
+}
+
+// The codes of the properties the arguments select, in the database's spelling.
+std::vector<std::string> selectedCodes(const StatementArguments& args, HostDatabase& database) {
     std::vector<std::string> codes;
     if (args.all) {
         codes = database.propertyCodes();
@@ -94,9 +108,10 @@ std::pair<std::string, std::size_t> selection(const StatementArguments& args) {
         for (const std::string& owner : idle)
             std::cerr << "brackwell: warning: owner " << owner << " has no properties\n";
     } else {
-        HostDatabase::CodeMatch match = database.matchPropertyCodes(args.properties);
+        std::vector<std::string> named = namedCodes(args);
+        HostDatabase::CodeMatch match = database.matchPropertyCodes(named);
         if (match.found.empty()) {
-            throw UsageError("none of the property codes " + joined(args.properties) +
+            throw UsageError("none of the property codes " + joined(named) +
                              " is in the database; check the codes, or use --all for every property");
         }
         for (const std::string& code : match.missing) {
@@ -104,7 +119,25 @@ std::pair<std::string, std::size_t> selection(const StatementArguments& args) {
         }
         codes = match.found;
     }
-    return {sqlList(codes), codes.size()};
+    std::vector<std::string> ownerless = database.ownersWithoutRow(codes);
+    if (!ownerless.empty()) {
+        std::cerr << "brackwell: warning: the owner table has no row for the owner code"
+                  << (ownerless.size() > 1 ? "s " : " ") << joined(ownerless)
+                  << "; their properties are printed without the owner's name and address\n";
+    }
+    return codes;
+}
+
+// An export must never replace the database it is made from.
+void refuseOutputOverDatabase(const std::string& output, const std::string& database) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    bool same = fs::exists(output, ec) ? fs::equivalent(output, database, ec)
+                                       : fs::weakly_canonical(output, ec) == fs::weakly_canonical(database, ec);
+    if (same) {
+        throw UsageError("--output " + output + " is the database the statement reads (" + database +
+                         "); give another file to write");
+    }
 }
 
 StatementRequest request(const StatementArguments& args) {
@@ -137,9 +170,8 @@ void run(const StatementArguments& args) {
                  true, "selection");
     requireOneOf({{args.outputOption->count() > 0, "--output"}, {args.print, "--print"}, {args.preview, "--preview"}},
                  false, "presentation");
-    requireOneOf({{args.dataOption->count() > 0, "--data"}, {args.databaseOption->count() > 0, "--database"}}, false,
-                 "data location");
     StatementRequest statement = request(args);
+    namedCodes(args);
     if (args.homeOption->count() > 0) {
         std::error_code ec;
         if (!std::filesystem::is_directory(args.home, ec)) {
@@ -148,13 +180,22 @@ void run(const StatementArguments& args) {
         ::setenv("BRACKWELL_HOME", std::filesystem::absolute(args.home).lexically_normal().c_str(), 1);
     }
 
-    std::unique_ptr<RunScope> scope;
-    if (args.dataOption->count() > 0) scope = RunScope::forDataFolder(args.data);
-    if (args.databaseOption->count() > 0) scope = RunScope::forDatabaseFile(args.database);
-    auto [text, count] = selection(args);
-    statement.selection = text;
-    statement.propertyCount = count;
-    for (const std::string& file : runStatement(statement)) std::cerr << "brackwell: wrote " << file << "\n";
+    std::unique_ptr<RunScope> scope = args.location.scope();
+    HostDatabase database = HostDatabase::open(args.location.remedy());
+    database.requireTables(kStatementTables);
+    if (statement.presentation == Presentation::File) refuseOutputOverDatabase(statement.outputPath, database.file());
+    std::vector<std::string> codes = selectedCodes(args, database);
+    statement.selection = sqlList(codes);
+    statement.propertyCount = codes.size();
+    const bool optionsRowMissing = !database.hasOptionsRow();
+    std::vector<std::string> written;
+    try {
+        written = runStatement(statement);
+    } catch (const RunFailure& failure) {
+        if (!optionsRowMissing) throw;
+        throw RunFailure(std::string(failure.what()) + "; the database's options table has no row: set YearEndMonth");
+    }
+    for (const std::string& file : written) std::cerr << "brackwell: wrote " << file << "\n";
 }
 
 }  // namespace
@@ -165,13 +206,15 @@ void addStatementCommand(CLI::App& app) {
     command->add_option("--from", args->from, "First day of the period, as YYYY-MM-DD")->required()->type_name("DATE");
     command->add_option("--to", args->to, "Last day of the period, as YYYY-MM-DD")->required()->type_name("DATE");
     command->add_option("--property", args->properties, "Report these property codes (one or more)")
-        ->type_name("CODE...");
+        ->type_name("CODE...")
+        ->check(kCode);
     command->add_option("--owner", args->owners, "Report every property of these owner codes (one or more)")
-        ->type_name("CODE...");
+        ->type_name("CODE...")
+        ->check(kCode);
     command->add_flag("--all", args->all, "Report every property of the database");
     args->selectOption = command
                              ->add_option("--select", args->select,
-                                          "The selection in the host's list form, passed on unchanged: \"('P1','P2')\"")
+                                          "The property codes in the host's list form: \"('P1','P2')\"")
                              ->type_name("TEXT");
     command->add_option("--layout", args->layout, "Layout name, a .rdn file in the component's folder")
         ->type_name("NAME")
@@ -196,11 +239,7 @@ void addStatementCommand(CLI::App& app) {
         ->type_name("QUEUE")
         ->needs(print);
     command->add_flag("--preview", args->preview, "Show the statement in the preview (the default)");
-    args->dataOption = command->add_option("--data", args->data, "Data folder holding property.mdb, for this run only")
-                           ->type_name("DIR");
-    args->databaseOption =
-        command->add_option("--database", args->database, "The database file to read, for this run only")
-            ->type_name("FILE");
+    args->location.add(*command);
     args->homeOption =
         command->add_option("--home", args->home, "The component's folder, where the layouts are")->type_name("DIR");
     command->footer(

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "cli/command_error.h"
+#include "cli/error_text.h"
 #include "cli/message_box_watch.h"
 #include "cli/progress_engine.h"
 #include "cli/staged_output.h"
@@ -13,6 +14,7 @@
 #include "component/engine_factory.h"
 #include "core/error.h"
 #include "core/variant.h"
+#include "data/error_report.h"
 #include "pagewright/engine.h"
 #include "platform/files.h"
 #include "statement/owner_statement.h"
@@ -40,10 +42,12 @@ std::int32_t destinationFor(const std::string& path) {
 
 // The layout's file in the component's folder; a UsageError listing the layouts there are.
 void checkLayout(const std::string& name) {
-    if (name.find('/') == std::string::npos && !name.empty() &&
-        platform::isOrdinaryFile(OwnerStatement::LayoutPath(name))) {
-        return;
+    if (name.find('/') != std::string::npos) {
+        throw UsageError("--layout " + name +
+                         ": a layout is named by its plain name, without '/' (such as owner); to use layouts in "
+                         "another folder, give --home DIR");
     }
+    if (!name.empty() && platform::isOrdinaryFile(OwnerStatement::LayoutPath(name))) return;
     std::vector<std::string> layouts = availableLayouts();
     std::string known;
     for (const std::string& layout : layouts) known += (known.empty() ? "" : ", ") + layout;
@@ -78,6 +82,14 @@ void setParameters(clsReport& report, const StatementRequest& request) {
     report.SetParam("bTax", Variant(request.allGroups));
 }
 
+// The size of this month's error log, 0 when there is none: a run that made it grow has
+// written its failures there.
+std::uintmax_t logSize() {
+    std::error_code ec;
+    std::uintmax_t size = fs::file_size(errorLogPath(), ec);
+    return ec ? 0 : size;
+}
+
 }  // namespace
 
 void registerReportEngine() {
@@ -106,6 +118,7 @@ std::vector<std::string> runStatement(const StatementRequest& request) {
     setEngineOptions(engineOptionsFor(request, staged));
     registerReportEngine();
 
+    const std::uintmax_t logSizeBefore = logSize();
     ProgressDisplay progress(request.propertyCount);
     MessageBoxWatch boxes(MessageBoxWatch::Mode::Show);
     try {
@@ -118,13 +131,16 @@ std::vector<std::string> runStatement(const StatementRequest& request) {
             if (std::shared_ptr<pagewright::Engine> engine = pagewright::latestEngine()) engine->flush();
         }
     } catch (const Error& error) {
-        throw RunFailure("the statement failed: " + error.description() + " (error " + std::to_string(error.number()) +
-                         " from " + error.source() + ")" + (staged ? "; no output was written" : ""));
+        throw RunFailure("the statement failed: " + errorText(error) + (staged ? "; no output was written" : ""));
     }
     if (boxes.count() > 0) {
-        throw RunFailure("the component reported " +
-                         (boxes.count() == 1 ? std::string("a problem") : std::to_string(boxes.count()) + " problems") +
-                         ", shown above" + (staged ? "; no output was written" : ""));
+        const std::size_t kinds = boxes.distinctCount();
+        throw RunFailure(
+            "the component reported " +
+            (boxes.count() == 1 ? std::string("a problem") : std::to_string(boxes.count()) + " problems") +
+            (kinds < boxes.count() ? " (" + std::to_string(kinds) + " different)" : "") + ", shown above" +
+            (staged ? "; no output was written" : "") +
+            (logSize() > logSizeBefore ? "; the details are in the error log " + errorLogPath() : ""));
     }
     return staged ? staged->commit() : std::vector<std::string>{};
 }

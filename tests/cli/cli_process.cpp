@@ -84,11 +84,11 @@ CliSandbox::CliSandbox() {
     environment_["LANG"] = "";
 }
 
-std::string CliSandbox::writeDatabase(const std::string& folder) const {
+std::string CliSandbox::writeDatabase(const std::string& folder, const std::string& change) const {
     std::string path = dir_.file(folder);
     std::filesystem::create_directories(path);
     dao::createDatabase(path + "/property.mdb",
-                        dao::hostSchema() + readFile(BRACKWELL_TEST_FIXTURES "/cli/statement.sql"));
+                        dao::hostSchema() + readFile(BRACKWELL_TEST_FIXTURES "/cli/statement.sql") + change);
     return path;
 }
 

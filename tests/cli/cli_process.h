@@ -45,8 +45,9 @@ public:
     std::string userStore() const { return dir_.file("settings.ini"); }
 
     // Creates `folder` (inside the sandbox) holding property.mdb made from the host schema
-    // and the fixture script tests/fixtures/cli/statement.sql; returns the folder's path.
-    std::string writeDatabase(const std::string& folder = "data") const;
+    // and the fixture script tests/fixtures/cli/statement.sql, then `change` (SQL that
+    // spoils it for a test); returns the folder's path.
+    std::string writeDatabase(const std::string& folder = "data", const std::string& change = "") const;
     // Replaces the per-user settings file with `text`.
     void writeUserSettings(const std::string& text) const { writeFile(userStore(), text); }
 

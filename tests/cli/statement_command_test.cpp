@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_process.h"
+#include "data/sqlite_script.h"
 #include "support/cups_server.h"
 
 namespace brackwell::testing {
@@ -41,6 +42,8 @@ std::vector<std::string> controlTexts(const std::string& json, const std::string
     }
     return texts;
 }
+
+std::vector<std::string> kGoodPeriod() { return std::vector<std::string>{"statement"} + kPeriod; }
 
 class StatementCommand : public ::testing::Test {
 protected:
@@ -109,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"UnknownPropertyLeftOut", {"--property", "A2", "ZZ9"}, {"A2"}, "there is no property ZZ9"},
         SelectionCase{
             "OwnerWithoutProperties", {"--owner", "ADAMS", "NOBODY"}, {"A1", "A2"}, "owner NOBODY has no properties"},
-        SelectionCase{"SelectPassedUnchanged", {"--select", "( \"A2\" , 'O''NEIL' )"}, {"A2", "O'NEIL"}, ""}),
+        SelectionCase{"SelectInListForm", {"--select", "( \"a2\" , 'O''NEIL' )"}, {"A2", "O'NEIL"}, ""},
+        SelectionCase{"SelectUnknownCodeLeftOut", {"--select", "('A1','ZZ9')"}, {"A1"}, "there is no property ZZ9"}),
     [](const ::testing::TestParamInfo<SelectionCase>& info) { return info.param.name; });
 
 TEST_F(StatementCommand, AllGroupsListsTheNonTaxableGroupsToo) {
@@ -161,6 +165,33 @@ TEST_F(StatementCommand, DataOverridesAWritableMachineWideStoreWithoutWritingIt)
     EXPECT_EQ(readFile(sandbox_.machineStore()), store);
 }
 
+// The component reports each failure in a box of its own; a box that comes again is
+// counted rather than shown again.
+TEST(StatementFailures, RepeatedBoxesAreShownOnceAndCounted) {
+    CliSandbox sandbox;
+    const std::string data = sandbox.writeDatabase("data", "DELETE FROM options;");
+    CommandResult result = sandbox.run(kGoodPeriod() + std::vector<std::string>{"--all", "--data", data, "--output",
+                                                                                 sandbox.file("s.pdf")});
+    EXPECT_EQ(result.exitStatus, 1) << describe(result);
+    const std::string box = "General - YearDepn: 3021 - No current record.\n";
+    EXPECT_NE(result.err.find(box), std::string::npos) << describe(result);
+    EXPECT_EQ(result.err.find(box, result.err.find(box) + 1), std::string::npos) << describe(result);
+    EXPECT_NE(result.err.find("General - YearDepn: (the same message "), std::string::npos) << describe(result);
+}
+
+TEST(StatementFailures, PropertiesOfAnOwnerWithoutARowArePrintedWithAWarning) {
+    CliSandbox sandbox;
+    const std::string data = sandbox.writeDatabase("data", "UPDATE property SET ownercode = 'GONE' WHERE code = 'A2';");
+    CommandResult result = sandbox.run(kGoodPeriod() + std::vector<std::string>{"--all", "--data", data, "--output",
+                                                                                 sandbox.file("s.json")});
+    ASSERT_EQ(result.exitStatus, 0) << describe(result);
+    EXPECT_NE(result.err.find("warning: the owner table has no row for the owner code GONE; "), std::string::npos)
+        << describe(result);
+    // In owner order; the owner without a row comes last, by its code.
+    EXPECT_EQ(controlTexts(readFile(sandbox.file("s.json")), "Header", "PA1"),
+              (std::vector<std::string>{"A1", "O'NEIL", "A2"}));
+}
+
 TEST_F(StatementCommand, PngExportWritesOnePicturePerPage) {
     CommandResult result = statement({"--all", "--output", out("statement.png")});
     ASSERT_EQ(result.exitStatus, 0) << describe(result);
@@ -199,7 +230,11 @@ TEST_P(StatementErrors, SayWhatIsWrongAndLeaveNoOutput) {
     sandbox.writeDatabase("other");
     fs::remove(sandbox.file("other/property.mdb"));
     writeFile(sandbox.file("junk/property.mdb"), "this is not a database\n");
+    dao::createDatabase(sandbox.file("other.sqlite"), "CREATE TABLE Table1 (x INTEGER);");
+    sandbox.writeDatabase("broken", "ALTER TABLE revenues RENAME COLUMN Amount TO amt;");
+    sandbox.writeDatabase("nooptions", "DELETE FROM options;");
     writeFile(sandbox.file("old.json"), "the previous statement\n");
+    const std::string database = readFile(data + "/property.mdb");
     sandbox.writeUserSettings("[Settings]\napppath=" + sandbox.file("other") + "\n");
 
     auto expand = [&](std::string text) {
@@ -216,6 +251,7 @@ TEST_P(StatementErrors, SayWhatIsWrongAndLeaveNoOutput) {
     EXPECT_EQ(result.exitStatus, GetParam().exitStatus) << describe(result);
     EXPECT_NE(result.err.find(expand(GetParam().message)), std::string::npos) << describe(result);
     EXPECT_EQ(readFile(sandbox.file("old.json")), "the previous statement\n");
+    EXPECT_EQ(readFile(data + "/property.mdb"), database);
     EXPECT_FALSE(fs::exists(sandbox.file("new.pdf")));
     for (const auto& entry : fs::directory_iterator(sandbox.dir().path()))
         EXPECT_NE(entry.path().filename().string().rfind(".brackwell-output", 0), 0u) << "staging folder left behind";
@@ -231,8 +267,11 @@ INSTANTIATE_TEST_SUITE_P(
                                                    "{dir}/new.pdf"},
                   2, "there is no layout 'nosuch' in "},
         ErrorCase{"LayoutListsTheOnesThereAre",
-                  kGood + std::vector<std::string>{"--all", "--data", "{data}", "--layout", "../owner"}, 2,
+                  kGood + std::vector<std::string>{"--all", "--data", "{data}", "--layout", "owners"}, 2,
                   "the layouts there are: owner"},
+        ErrorCase{"LayoutWithAFolder",
+                  kGood + std::vector<std::string>{"--all", "--data", "{data}", "--layout", "../owner"}, 2,
+                  "--layout ../owner: a layout is named by its plain name, without '/'"},
         ErrorCase{"DataFolderWithoutDatabase",
                   kGood + std::vector<std::string>{"--all", "--data", "{dir}/other", "--output", "{dir}/new.pdf"}, 2,
                   "there is no property.mdb in that folder"},
@@ -243,6 +282,25 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"NotADatabase",
                   kGood + std::vector<std::string>{"--all", "--data", "{dir}/junk", "--output", "{dir}/new.pdf"}, 1,
                   "cannot open the database: Unrecognized database format"},
+        ErrorCase{"NamedFileIsNotADatabase",
+                  kGood + std::vector<std::string>{"--all", "--database", "{dir}/junk/property.mdb"}, 1,
+                  "(error 3343). Check that {dir}/junk/property.mdb is the host's database\n"},
+        ErrorCase{"DatabaseIsAFolder", kGood + std::vector<std::string>{"--all", "--database", "{data}"}, 2,
+                  "--database {data} is a folder; give the database file itself, or --data DIR"},
+        ErrorCase{"NotAHostDatabase",
+                  kGood + std::vector<std::string>{"--all", "--database", "{dir}/other.sqlite", "--output",
+                                                   "{dir}/new.pdf"},
+                  1,
+                  "{dir}/other.sqlite is not a Tollhaven database: it has no tables options, owner, property, "
+                  "glcodes, revenues, expenses, disbursement, chattel (its tables: Table1)"},
+        ErrorCase{"OutputIsTheDatabase",
+                  kGood + std::vector<std::string>{"--all", "--database", "{data}/property.mdb", "--output",
+                                                   "{data}/property.mdb"},
+                  2, "--output {data}/property.mdb is the database the statement reads"},
+        ErrorCase{"OutputIsTheDataFoldersDatabase",
+                  kGood + std::vector<std::string>{"--all", "--data", "{data}", "--output",
+                                                   "{data}/../data/./property.mdb"},
+                  2, "is the database the statement reads"},
         ErrorCase{"BadDate",
                   {"statement", "--from", "2004-04-31", "--to", "2005-03-31", "--all", "--data", "{data}"},
                   2,
@@ -256,6 +314,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "say which properties to report"},
         ErrorCase{"TwoSelections", kGood + std::vector<std::string>{"--all", "--owner", "ADAMS", "--data", "{data}"}, 2,
                   "--owner, --all cannot be combined"},
+        ErrorCase{"OptionTakenForACode",
+                  kGood + std::vector<std::string>{"--data", "{data}", "--property", "--output", "{dir}/new.pdf"}, 2,
+                  "--property: '--output' is an option, not a code"},
+        ErrorCase{"SelectEmpty", kGood + std::vector<std::string>{"--data", "{data}", "--select", ""}, 2,
+                  "--select \"\" is not a list of property codes; write it as ('P1','P2')"},
+        ErrorCase{"SelectBareCode", kGood + std::vector<std::string>{"--data", "{data}", "--select", "A1"}, 2,
+                  "--select \"A1\" is not a list of property codes"},
+        ErrorCase{"SelectWithMoreSql",
+                  kGood + std::vector<std::string>{"--data", "{data}", "--select", "('A1') or 1=1"}, 2,
+                  "--select \"('A1') or 1=1\" is not a list of property codes"},
+        ErrorCase{"SelectUnknownCodes",
+                  kGood + std::vector<std::string>{"--data", "{data}", "--select", "('ZZ1')"}, 2,
+                  "none of the property codes ZZ1 is in the database"},
         ErrorCase{"UnknownPropertyCodes",
                   kGood + std::vector<std::string>{"--property", "ZZ1", "ZZ2", "--data", "{data}", "--output",
                                                    "{dir}/new.pdf"},
@@ -273,8 +344,14 @@ INSTANTIATE_TEST_SUITE_P(
                   kGood + std::vector<std::string>{"--all", "--data", "{data}", "--printer", "q"}, 2,
                   "--printer requires --print"},
         ErrorCase{"ComponentReportsAFailedQuery",
-                  kGood + std::vector<std::string>{"--select", "A1", "--data", "{data}", "--output", "{dir}/old.json"},
-                  1, "the component reported a problem, shown above; no output was written"}),
+                  kGood + std::vector<std::string>{"--property", "A1", "--data", "{dir}/broken", "--output",
+                                                   "{dir}/old.json"},
+                  1,
+                  "the component reported 2 problems, shown above; no output was written; the details are in the "
+                  "error log {dir}/broken/err"},
+        ErrorCase{"OptionsTableEmpty",
+                  kGood + std::vector<std::string>{"--all", "--data", "{dir}/nooptions", "--output", "{dir}/new.pdf"},
+                  1, "no output was written; the database's options table has no row: set YearEndMonth"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
 
 }  // namespace
