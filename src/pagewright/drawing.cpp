@@ -89,22 +89,25 @@ public:
         for (const Item& item : page.items) std::visit(*this, item);
     }
 
-    // A text sits at the top of its box, its logical extents against the left edge, the
-    // middle or the right edge. A text wider than its box keeps that edge and runs over
-    // the other side: it is never cut or shortened.
+    // A text sits at the top of its box, against the left edge, the middle or the right
+    // edge. A text wider than its box is shortened to end in an ellipsis inside it, so it
+    // never runs into its neighbours or off the page.
     void operator()(const TextItem& item) {
         if (item.text.empty()) return;
         PangoLayout* layout = fonts_.layout(item.font, item.text.data(), static_cast<int>(item.text.size()));
         pango_layout_set_alignment(layout, pangoAlignment(item.align));
+        pango_layout_set_width(layout, item.box.width > 0 ? pango_units_from_double(points(item.box.width)) : -1);
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        PangoRectangle ink;
         PangoRectangle logical;
-        pango_layout_get_extents(layout, nullptr, &logical);
-        const double textLeft = static_cast<double>(logical.x) / PANGO_SCALE;
-        const double textWidth = static_cast<double>(logical.width) / PANGO_SCALE;
-        const double boxLeft = points(item.box.x);
-        const double boxWidth = points(item.box.width);
-        double x = boxLeft - textLeft;
-        if (item.align == Align::Right) x = boxLeft + boxWidth - (textLeft + textWidth);
-        if (item.align == Align::Centre) x = boxLeft + (boxWidth - textWidth) / 2 - textLeft;
+        pango_layout_get_extents(layout, &ink, &logical);
+        double x = points(item.box.x);
+        if (item.align != Align::Left && pango_layout_is_ellipsized(layout)) {
+            // Pango leaves the width the shortened text does not use after the ellipsis;
+            // moving the text over by it keeps the text against its edge or middle.
+            const double unused = static_cast<double>(logical.x + logical.width - ink.x - ink.width) / PANGO_SCALE;
+            x += item.align == Align::Right ? unused : unused / 2;
+        }
         const double y = points(item.box.y) - static_cast<double>(logical.y) / PANGO_SCALE;
         setColor(cairo_, item.color);
         cairo_move_to(cairo_, x, y);

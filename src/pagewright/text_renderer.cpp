@@ -119,12 +119,20 @@ public:
         return line[static_cast<std::size_t>(col)];
     }
 
+    // A text longer than its box's columns is cut to them, its last one an ellipsis, so
+    // that it never runs into its neighbours.
     void text(int row, const TextItem& item) {
         std::u32string text = decodeUtf8(item.text);
+        const int left = column(item.box.x);
+        const int columns = std::max(1, column(item.box.x + item.box.width) - left);
+        if (static_cast<int>(text.size()) > columns) {
+            text.resize(static_cast<std::size_t>(columns - 1));
+            text.push_back(U'\u2026');
+        }
         const int length = static_cast<int>(text.size());
-        int start = column(item.box.x);
-        if (item.align == Align::Right) start = column(item.box.x + item.box.width) - length;
-        if (item.align == Align::Centre) start = column(item.box.x + item.box.width / 2) - length / 2;
+        int start = left;
+        if (item.align == Align::Right) start = left + columns - length;
+        if (item.align == Align::Centre) start = std::clamp(column(item.box.x + item.box.width / 2) - length / 2, left, left + columns - length);
         start = std::max(0, start);
         for (int k = 0; k < length; ++k) at(row, start + k) = text[static_cast<std::size_t>(k)];
     }

@@ -1,8 +1,8 @@
 #pragma once
 // Renders laid-out pages as fixed-width text for the text export and the terminal preview:
 // positions map to a grid of 2.1 mm columns (100 on an A4 page) and rows of six to the
-// inch; texts keep their alignment in their boxes, horizontal rules become dashes, and
-// pages are separated by a form feed.
+// inch; texts keep their alignment in their boxes and are cut to them with an ellipsis,
+// horizontal rules become dashes, and pages are separated by a form feed.
 
 #include <string>
 #include <vector>

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -223,20 +224,15 @@ TEST(DrawingPdf, RightAlignedAmountsLineUp) {
     }
 }
 
-TEST(DrawingPdf, TextWiderThanItsBoxKeepsItsEdgeAndIsNotCut) {
+// The ellipsis glyph stands for the characters it replaced, so the PDF's text, what a
+// reader searches and copies, stays whole while the drawing keeps to the box.
+TEST(DrawingPdf, TextWiderThanItsBoxKeepsItsWholeTextForCopying) {
     const std::string wide = "Extraordinarily-long-description-of-an-expense";
     TempDir dir;
-    renderPdf(onePage({text(wide, {150, 40, 20, 5}, Align::Right), text(wide, {20, 60, 20, 5}, Align::Left)}),
-              dir.file("wide.pdf"));
+    renderPdf(onePage({text(wide, {150, 40, 20, 5})}), dir.file("wide.pdf"));
     const std::vector<Word> words = wordsOf(dir.file("wide.pdf"));
-    ASSERT_EQ(words.size(), 2u);
-    for (const Word& word : words) EXPECT_EQ(word.text, wide);
-    const Word& right = words[0].yMin < words[1].yMin ? words[0] : words[1];
-    const Word& left = words[0].yMin < words[1].yMin ? words[1] : words[0];
-    EXPECT_NEAR(right.xMax, 170 * kPointsPerMm, 0.5);
-    EXPECT_LT(right.xMin, 150 * kPointsPerMm);
-    EXPECT_NEAR(left.xMin, 20 * kPointsPerMm, 0.5);
-    EXPECT_GT(left.xMax, 40 * kPointsPerMm);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0].text, wide);
 }
 
 TEST(DrawingPdf, DocumentWithoutPagesIsOneBlankPage) {
@@ -303,6 +299,50 @@ TEST(DrawingPng, BoxesLinesAndTextLandWhereThePageModelPutsThem) {
     for (double x = 10; x < 40 && !ink; x += 0.2) ink = image.pixelAtMm(x, 65, 300) != kWhite;
     EXPECT_TRUE(ink);
     EXPECT_EQ(image.pixelAtMm(20, 59, 300), kWhite);
+}
+
+// Ink of a shortened text stays inside its box whatever its alignment, keeps to the
+// aligned edge, and ends in an ellipsis: three dots of ink apart from the letters.
+TEST(DrawingPng, TextWiderThanItsBoxEndsInAnEllipsisInsideIt) {
+    const std::string wide = "Extraordinarily-long-description-of-an-expense";
+    const double dpi = 300, boxLeft = 60, boxWidth = 30;
+    struct Case {
+        Align align;
+        double y;
+    };
+    const std::vector<Case> cases = {{Align::Left, 20}, {Align::Centre, 30}, {Align::Right, 40}};
+    std::vector<Item> items;
+    for (const Case& c : cases) items.push_back(text(wide, {boxLeft, c.y, boxWidth, 5}, c.align));
+    TempDir dir;
+    renderPng(onePage(items), dir.file("wide.png"), dpi);
+    Image image(dir.file("wide.png"));
+    ASSERT_TRUE(image.ok());
+    const double step = 25.4 / dpi;
+    for (const Case& c : cases) {
+        // The leftmost and rightmost inked columns of the text's row band.
+        double first = -1, last = -1;
+        for (double x = 0; x < 200; x += step) {
+            bool ink = false;
+            for (double y = c.y; y < c.y + 5 && !ink; y += step) ink = image.pixelAtMm(x, y, dpi) != kWhite;
+            if (!ink) continue;
+            if (first < 0) first = x;
+            last = x;
+        }
+        const int align = static_cast<int>(c.align);
+        ASSERT_GE(first, 0) << align;
+        EXPECT_GE(first, boxLeft - 0.1) << align;
+        EXPECT_LE(last, boxLeft + boxWidth + 0.1) << align;
+        if (c.align == Align::Left) {
+            EXPECT_LT(first, boxLeft + 0.5);
+        }
+        if (c.align == Align::Right) {
+            EXPECT_GT(last, boxLeft + boxWidth - 0.5);
+        }
+        // The ellipsis: ink only low in the line, over its last two millimetres or so.
+        for (double x = last - 1.5; x <= last; x += step) {
+            EXPECT_EQ(image.pixelAtMm(x, c.y + 1, dpi), kWhite) << align << " at " << x;
+        }
+    }
 }
 
 TEST(DrawingPng, PagePathsNumberPagesBeforeTheExtension) {

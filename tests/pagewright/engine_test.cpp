@@ -101,6 +101,30 @@ TEST_F(EngineTest, RendersTextExactly) {
               "                                  Page 1 of 1\n");
 }
 
+// The code's box spans nine columns and the value's fourteen: what fits is kept, what
+// does not is cut to the box with an ellipsis last, right-aligned values still end on
+// the column's edge, and the JSON export keeps the texts as emitted.
+TEST_F(EngineTest, TextsAreCutToTheirBoxesInTheTextButNotInTheJson) {
+    struct Case {
+        std::string code, value, row;
+    };
+    const std::vector<Case> cases = {
+        {"R1", "10.00", "     R1                                 10.00"},
+        {"ABCDEFGHI", "12345678901.00", "     ABCDEFGHI                 12345678901.00"},
+        {"ABCDEFGHIJ", "123456789012.00", "     ABCDEFGH\u2026                 123456789012.\u2026"},
+        {"Extraordinarily long description", "1", "     Extraord\u2026                              1"},
+    };
+    std::string text;
+    std::string json = exported([&](Engine& engine) {
+        for (const Case& c : cases) line(engine, c.code, c.value);
+        text = renderText(engine.document());
+    });
+    for (const Case& c : cases) {
+        EXPECT_NE(text.find("\n" + c.row + "\n"), std::string::npos) << c.row << " in\n" << text;
+        EXPECT_NE(json.find("\"code\":\"" + c.code + "\",\"value\":\"" + c.value + "\""), std::string::npos) << json;
+    }
+}
+
 TEST_F(EngineTest, ExportsJsonExactly) {
     std::string json = exported([](Engine& engine) {
         head(engine, "Owner A");
