@@ -14,6 +14,8 @@ namespace {
 
 constexpr const char* kEnterScreen = "\x1b[?1049h\x1b[?25l";
 constexpr const char* kLeaveScreen = "\x1b[?25h\x1b[?1049l";
+// Columns moved by one press of h or l.
+constexpr long kSideStep = 10;
 
 std::vector<std::string> splitLines(const std::string& page) {
     std::vector<std::string> lines;
@@ -27,14 +29,37 @@ std::vector<std::string> splitLines(const std::string& page) {
     return lines;
 }
 
-// The first `columns` characters of a UTF-8 line.
-std::string clip(const std::string& line, int columns) {
-    int count = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
-        if (count++ == columns) return line.substr(0, i);
+// Removes the blank columns every line of every page starts with, so that the text begins
+// at the screen's left edge and keeps its place from page to page.
+void dropCommonMargin(std::vector<std::vector<std::string>>& pages) {
+    std::size_t margin = std::string::npos;
+    for (const auto& lines : pages) {
+        for (const std::string& line : lines) margin = std::min(margin, line.find_first_not_of(' '));
     }
-    return line;
+    if (margin == std::string::npos || margin == 0) return;
+    for (auto& lines : pages) {
+        for (std::string& line : lines) line.erase(0, std::min(margin, line.size()));
+    }
+}
+
+bool startsCharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
+
+// The characters of a UTF-8 line.
+std::size_t lengthOf(const std::string& line) {
+    return static_cast<std::size_t>(std::count_if(line.begin(), line.end(), startsCharacter));
+}
+
+// At most `count` characters of a UTF-8 line from character `from` on.
+std::string slice(const std::string& line, std::size_t from, std::size_t count) {
+    std::size_t character = 0;
+    std::size_t begin = line.size();
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (!startsCharacter(line[i])) continue;
+        if (character == from) begin = i;
+        if (character == from + count) return line.substr(begin, i - begin);
+        ++character;
+    }
+    return line.substr(begin);
 }
 
 }  // namespace
@@ -50,8 +75,10 @@ void TerminalPager::show(std::vector<std::string> pages) {
     pages_.clear();
     for (const std::string& page : pages) pages_.push_back(splitLines(page));
     if (pages_.empty()) pages_.emplace_back();
+    dropCommonMargin(pages_);
     page_ = 0;
     top_ = 0;
+    left_ = 0;
     message_.clear();
     if (!open_) {
         if (::tcgetattr(inputFd_, &saved_) != 0) return;
@@ -115,6 +142,8 @@ void TerminalPager::handleKey(const std::string& key) {
     if (key == "b" || key == "B" || key == "\x1b[5~") return movePage(-1);
     if (key == "j" || key == "\x1b[B" || key == "\r") return scroll(1);
     if (key == "k" || key == "\x1b[A") return scroll(-1);
+    if (key == "h" || key == "\x1b[D") return scrollSideways(-kSideStep);
+    if (key == "l" || key == "\x1b[C") return scrollSideways(kSideStep);
     if (key == "p" || key == "P") {
         message_ = "Printing...";
         draw();
@@ -147,6 +176,13 @@ void TerminalPager::scroll(int lines) {
     top_ = static_cast<std::size_t>(std::clamp(static_cast<long>(top_) + lines, 0L, last));
 }
 
+void TerminalPager::scrollSideways(long columns) {
+    std::size_t widest = 0;
+    for (const std::string& line : pages_[page_]) widest = std::max(widest, lengthOf(line));
+    const long last = std::max(0L, static_cast<long>(widest) - screenColumns());
+    left_ = static_cast<std::size_t>(std::clamp(static_cast<long>(left_) + columns, 0L, last));
+}
+
 void TerminalPager::draw() {
     const int rows = screenRows();
     const int columns = screenColumns();
@@ -154,13 +190,13 @@ void TerminalPager::draw() {
     std::string screen = "\x1b[H\x1b[2J";
     for (int row = 0; row < rows - 1; ++row) {
         std::size_t index = top_ + static_cast<std::size_t>(row);
-        if (index < lines.size()) screen += clip(lines[index], columns);
+        if (index < lines.size()) screen += slice(lines[index], left_, static_cast<std::size_t>(columns));
         screen += "\r\n";
     }
     // A message (the outcome of printing) takes the place of the key help until the page changes.
     std::string status = " Page " + std::to_string(page_ + 1) + " of " + std::to_string(pages_.size()) + "   " +
-                         (message_.empty() ? "space/n next  b back  j/k scroll  p print  q close" : message_);
-    screen += "\x1b[" + std::to_string(rows) + ";1H\x1b[7m" + clip(status, columns) + "\x1b[0m";
+                         (message_.empty() ? "space/n next  b back  j/k scroll  h/l sideways  p print  q close" : message_);
+    screen += "\x1b[" + std::to_string(rows) + ";1H\x1b[7m" + slice(status, 0, static_cast<std::size_t>(columns)) + "\x1b[0m";
     write(screen);
 }
 

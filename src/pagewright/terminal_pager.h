@@ -1,8 +1,10 @@
 #pragma once
 // The preview in a terminal: a pager over the text pages that runs on the thread's event
-// loop. Space or n shows the next screen or page, b the previous page, j/k or the arrow
-// keys scroll, p asks for printing, q (or Ctrl-C, which also counts as an interrupt)
-// closes it. The terminal is in raw mode only while the pager is open.
+// loop. Space or n shows the next screen or page, b the previous page, j/k or the up and
+// down arrows scroll, h/l or the left and right arrows scroll a page wider than the screen
+// sideways, p asks for printing, q (or Ctrl-C, which also counts as an interrupt) closes
+// it. The pages' common blank left margin is not shown. The terminal is in raw mode only
+// while the pager is open.
 
 #include <termios.h>
 
@@ -37,6 +39,7 @@ private:
     void nextScreen();
     void movePage(int delta);
     void scroll(int lines);
+    void scrollSideways(long columns);
     void draw();
     void close();
     void write(const std::string& text) const;
@@ -52,6 +55,7 @@ private:
     std::vector<std::vector<std::string>> pages_;  // lines of each page
     std::size_t page_ = 0;
     std::size_t top_ = 0;
+    std::size_t left_ = 0;  // the first column shown
     std::string message_;
 };
 

@@ -58,8 +58,8 @@ int previewInChild(const std::string& layout, const std::function<void(Engine&)>
 // The parent's side of the pty: keys in, screen out.
 class Terminal {
 public:
-    explicit Terminal(const std::function<int()>& child) {
-        winsize size{24, 100, 0, 0};
+    explicit Terminal(const std::function<int()>& child, unsigned short columns = 100) {
+        winsize size{24, columns, 0, 0};
         pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ == 0) {
             int status = 99;
@@ -144,7 +144,8 @@ TEST_F(PreviewTest, PagesThroughRaisesThePrintEventAndCloses) {
     Terminal terminal([&] { return previewInChild(layout, [](Engine&) {}); });
     ASSERT_TRUE(terminal.started());
     ASSERT_TRUE(terminal.waitFor("\x1b[?1049h")) << terminal.screen();
-    ASSERT_TRUE(terminal.waitFor("Page 1 of 3   space/n next")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitFor("Page 1 of 3   space/n next  b back  j/k scroll  h/l sideways  p print  q close"))
+        << terminal.screen();
     terminal.press("n");
     ASSERT_TRUE(terminal.waitFor("Page 2 of 3   space/n next")) << terminal.screen();
     terminal.press(" ");
@@ -158,6 +159,29 @@ TEST_F(PreviewTest, PagesThroughRaisesThePrintEventAndCloses) {
     terminal.press("q");
     EXPECT_EQ(terminal.exitStatus(), 11) << terminal.screen();
     EXPECT_NE(terminal.screen().find("\x1b[?1049l"), std::string::npos);
+}
+
+// The sample page's texts start 5 columns in and its values end in column 45: on a
+// screen 30 columns wide the margin is dropped, the values are off to the right, and
+// h/l (or the left and right arrows) bring them in and back, no further than the page.
+TEST_F(PreviewTest, NarrowScreenDropsTheMarginAndScrollsSideways) {
+    Terminal terminal([&] { return previewInChild(layout, [](Engine&) {}); }, 30);
+    ASSERT_TRUE(terminal.waitFor("\r\nOwner A")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitFor("Page 1 of 3")) << terminal.screen();
+    EXPECT_EQ(terminal.screen().find("10.00"), std::string::npos) << terminal.screen();
+    for (const char* right : {"l", "\x1b[C"}) {
+        terminal.press(right);
+        ASSERT_TRUE(terminal.waitFor("10.00")) << right << terminal.screen();
+        ASSERT_TRUE(terminal.waitFor("Page 1 of 3")) << terminal.screen();
+    }
+    // Scrolled as far as the widest line allows: the value's last digit is in the last column.
+    terminal.press("l");
+    ASSERT_TRUE(terminal.waitFor("                        10.00\r\n")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitFor("Page 1 of 3")) << terminal.screen();
+    terminal.press("h\x1b[Dh");
+    ASSERT_TRUE(terminal.waitFor("\r\nOwner A")) << terminal.screen();
+    terminal.press("q");
+    EXPECT_EQ(terminal.exitStatus(), 1) << terminal.screen();
 }
 
 TEST_F(PreviewTest, CtrlCClosesThePreviewAndCancels) {
