@@ -89,6 +89,79 @@ TEST(DepreciationSchedule, StopsAfterAHundredYearsWhenTheValueLasts) {
     EXPECT_NE(result.out.find("stopped after 100 years"), std::string::npos) << result.out;
 }
 
+// The last year of diminishing value leaves a remainder below 1 that is written off.
+TEST(DepreciationSchedule, SaysWhenARemainderBelowOneIsWrittenOff) {
+    CliSandbox sandbox;
+    CommandResult result = sandbox.run({"depreciation", "--purchase", "2004-06-15", "--cost", "100", "--rate", "10",
+                                        "--method", "DV", "--schedule", "--year-end-month", "3"});
+    ASSERT_EQ(result.exitStatus, 0) << describe(result);
+    EXPECT_NE(result.out.find("  2048             1.10             0.11             0.00\n"
+                              "(the remainder of 0.99, below 1, is written off after 2048)\n"),
+              std::string::npos)
+        << result.out;
+}
+
+// Straight line stops after 99 years even when value is left; no year repeats the last.
+TEST(DepreciationSchedule, EndsWhereStraightLineStops) {
+    CliSandbox sandbox;
+    CommandResult result = sandbox.run({"depreciation", "--purchase", "2004-06-15", "--cost", "1000", "--rate", "0.5",
+                                        "--method", "SL", "--schedule", "--year-end-month", "3"});
+    ASSERT_EQ(result.exitStatus, 0) << describe(result);
+    EXPECT_NE(result.out.find("  2103           510.83             5.00           505.83\n"
+                              "(the straight-line schedule stops after 99 years; 505.83 is left undepreciated)\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find("\n  2104 "), std::string::npos) << result.out;
+}
+
+struct YearNoteCase {
+    std::string name;
+    std::string rate;
+    std::string year;
+    std::string note;
+    friend void PrintTo(const YearNoteCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DepreciationYearNote : public ::testing::TestWithParam<YearNoteCase> {};
+
+// A year the schedule does not work out still prints what the calculation gives, with a note.
+TEST_P(DepreciationYearNote, SaysWhenTheYearIsNotOneOfTheSchedule) {
+    CliSandbox sandbox;
+    CommandResult result = sandbox.run({"depreciation", "--purchase", "2004-06-15", "--cost", "10000", "--rate",
+                                        GetParam().rate, "--method", "SL", "--year", GetParam().year,
+                                        "--year-end-month", "3"});
+    ASSERT_EQ(result.exitStatus, 0) << describe(result);
+    if (GetParam().note.empty()) {
+        EXPECT_EQ(result.err, "");
+    } else {
+        EXPECT_NE(result.err.find("brackwell: note: " + GetParam().note), std::string::npos) << describe(result);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DepreciationYearNote,
+    ::testing::Values(
+        YearNoteCase{"BeforePurchase", "10", "2000",
+                     "the asset's first financial year is 2005, after 2000; the figures shown are not a year"},
+        YearNoteCase{"UsedUp", "10", "2030",
+                     "the value was used up before 2030; the depreciation shown is that of the last year worked out"},
+        YearNoteCase{"AfterStraightLineStops", "0.5", "2200", "the schedule stops before 2200"},
+        YearNoteCase{"LastYear", "10", "2015", ""}, YearNoteCase{"LastYearOfStraightLine", "0.5", "2103", ""}),
+    [](const ::testing::TestParamInfo<YearNoteCase>& info) { return info.param.name; });
+
+TEST(YearEndMonthFromTheDatabase, IsReadFromTheDatabaseNamedOnTheCommandLine) {
+    CliSandbox sandbox;
+    const std::string data = sandbox.writeDatabase("data", "UPDATE options SET YearEndMonth = 6;");
+    CommandResult start = sandbox.run({"year-start", "2005-06-15", "--data", data});
+    ASSERT_EQ(start.exitStatus, 0) << describe(start);
+    EXPECT_EQ(start.out, "2004-07-01\n");
+    CommandResult depreciation =
+        sandbox.run({"depreciation", "--purchase", "2004-06-15", "--cost", "1200", "--rate", "10", "--method", "SL",
+                     "--year", "2004", "--database", data + "/property.mdb"});
+    ASSERT_EQ(depreciation.exitStatus, 0) << describe(depreciation);
+    EXPECT_EQ(depreciation.out, "opening 1200\ndepreciation 10\n");
+}
+
 TEST(YearEndMonthFromTheDatabase, IsReadFromTheOptionsRowOfTheConfiguredDatabase) {
     CliSandbox sandbox;
     sandbox.writeUserSettings("[Settings]\napppath=" + sandbox.writeDatabase() + "\n");
@@ -140,7 +213,31 @@ INSTANTIATE_TEST_SUITE_P(
                   {"depreciation", "--purchase", "2004-06-15", "--cost", "-5", "--rate", "10", "--method", "SL",
                    "--year", "2005", "--year-end-month", "3"},
                   2,
-                  "--cost"}),
+                  "--cost must be an amount such as 10000 or 1250.50, not '-5'"},
+        ErrorCase{"CostNotANumber",
+                  {"depreciation", "--purchase", "2004-06-15", "--cost", "nan", "--rate", "10", "--method", "SL",
+                   "--year", "2005", "--year-end-month", "3"},
+                  2,
+                  "--cost must be an amount such as 10000 or 1250.50, not 'nan'"},
+        ErrorCase{"CostWithThousandsSeparator",
+                  {"depreciation", "--purchase", "2004-06-15", "--cost", "10,000", "--rate", "10", "--method", "SL",
+                   "--year", "2005", "--year-end-month", "3"},
+                  2,
+                  "--cost must be an amount such as 10000 or 1250.50, not '10,000'"},
+        ErrorCase{"RateNotANumber",
+                  {"depreciation", "--purchase", "2004-06-15", "--cost", "1", "--rate", "nan", "--method", "SL",
+                   "--year", "2005", "--year-end-month", "3"},
+                  2,
+                  "--rate must be a percentage from 0 to 100"},
+        ErrorCase{"CostTooLargeToWorkOut",
+                  {"depreciation", "--purchase", "2004-06-15", "--cost", "1e308", "--rate", "10", "--method", "SL",
+                   "--year", "2005", "--year-end-month", "3"},
+                  1,
+                  "cannot work out the depreciation of 1e308 at 10 %: Overflow (error 6"},
+        ErrorCase{"DatabaseNotAFile",
+                  {"year-start", "2005-06-15", "--database", "/dev/null"},
+                  2,
+                  "--database /dev/null: no such file"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
 
 }  // namespace
