@@ -219,7 +219,11 @@ std::string pngPagePath(const std::string& path, int number, int pageCount) {
     if (pageCount <= 1) return path;
     const std::filesystem::path original(path);
     std::filesystem::path numbered = original;
-    numbered.replace_filename(original.stem().string() + "-" + std::to_string(number) + original.extension().string());
+    // Padded to the width of the page count, so that the files sort in page order.
+    const std::size_t width = std::to_string(pageCount).size();
+    std::string digits = std::to_string(number);
+    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+    numbered.replace_filename(original.stem().string() + "-" + digits + original.extension().string());
     return numbered.string();
 }
 

@@ -13,7 +13,8 @@ namespace pagewright {
 void renderPdf(const Document& document, const std::string& path);
 
 // Writes one PNG per page: `path` for a one-page document, else `path` with "-N" before
-// its extension for page N. Raises brackwell::Error when a file cannot be written.
+// its extension for page N, N padded with zeros to the width of the page count
+// ("all-01.png" ... "all-13.png") so that the files sort in page order. Raises brackwell::Error when a file cannot be written.
 void renderPng(const Document& document, const std::string& path, double dotsPerInch = 150);
 
 // The PNG file name of page `number` as renderPng names it.

@@ -23,7 +23,7 @@ class TerminalPager;
 
 // Destinations beyond those of the contract.
 namespace destination {
-inline constexpr std::int32_t kPngFiles = 9;  // one PNG per page, "-N" before the extension
+inline constexpr std::int32_t kPngFiles = 9;  // one PNG per page, "-N" (zero-padded) before the extension
 }
 
 class Engine final : public brackwell::Report {

@@ -354,7 +354,11 @@ TEST(DrawingPng, PagePathsNumberPagesBeforeTheExtension) {
     for (const Case& c : std::vector<Case>{{"out.png", 1, 1, "out.png"},
                                            {"out.png", 2, 3, "out-2.png"},
                                            {"/tmp/a.b/out", 1, 2, "/tmp/a.b/out-1"},
-                                           {"dir/page.x.png", 10, 12, "dir/page.x-10.png"}}) {
+                                           {"dir/page.x.png", 10, 12, "dir/page.x-10.png"},
+                                           {"all.png", 2, 13, "all-02.png"},
+                                           {"all.png", 13, 13, "all-13.png"},
+                                           {"all.png", 7, 100, "all-007.png"},
+                                           {"all.png", 100, 100, "all-100.png"}}) {
         EXPECT_EQ(pngPagePath(c.path, c.number, c.count), c.expected) << c.path;
     }
 }
