@@ -7,7 +7,7 @@
 namespace brackwell::cli {
 
 // The OLE date of a YYYY-MM-DD argument; a UsageError naming `what` (such as "--from")
-// when the text is not a real calendar day in that form.
+// when the text is not in that form, is no calendar day, or falls before the year 101.
 double parseDateArgument(const std::string& text, const std::string& what);
 
 // Day, the user's locale's month name and year: "1 April 2004".

@@ -12,6 +12,7 @@
 #include "cli/error_text.h"
 #include "cli/settings_command.h"
 #include "cli/statement_command.h"
+#include "cli/version.h"
 #include "cli/year_commands.h"
 #include "core/error.h"
 #include "platform/locale.h"
@@ -60,6 +61,17 @@ int main(int argc, char** argv) {
     cli::addDepreciationCommand(app);
     cli::addSettingsCommand(app);
     cli::addDemoCommand(app);
+    app.set_version_flag("--version", [] { return "brackwell " + cli::brackwellVersion(); },
+                         "Print the version and exit");
+
+    // A first word that names no command is told as such, not as a missing command.
+    if (argc > 1 && argv[1][0] != '-') {
+        const std::string word = argv[1];
+        bool known = false;
+        for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+            known = known || sub->check_name(word);
+        if (!known) return fail("brackwell", "unknown command " + word + "; run 'brackwell --help'", cli::kExitUsage);
+    }
 
     try {
         app.parse(argc, argv);

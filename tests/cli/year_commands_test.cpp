@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"BadDate",
                   {"year-start", "2005-02-30", "--year-end-month", "3"},
                   2,
-                  "DATE '2005-02-30' is not a date: write it as YYYY-MM-DD"},
+                  "DATE 2005-02-30 is not a date: there is no such day"},
         ErrorCase{"MonthOutOfRange", {"year-start", "2005-06-15", "--year-end-month", "13"}, 2, "--year-end-month"},
         ErrorCase{"NoDatabase", {"year-start", "2005-06-15"}, 1, "cannot open the database: Could not find file"},
         ErrorCase{"LowerCaseMethod",
