@@ -14,7 +14,8 @@
 #
 #   scripts/bench.sh [--sizes "500 2000 8000"] [--repeat N] [--work DIR] [--build DIR]
 #
-# Runs take the median of N rounds (default 5), the component and the bare work alternating.
+# Runs take the median of N rounds (default 5), the component and the bare work alternating;
+# the ratio of the best rounds is given too, as the figure least disturbed by other load.
 # The build is the "bench" preset (build-bench/) unless --build names another folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -53,6 +54,7 @@ results=$work/results.txt
 
 say() { echo "$*" | tee -a "$results"; }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+least() { sort -g | head -1; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
 # Elapsed seconds, CPU seconds (user + system) and peak resident kB of a command, one line.
@@ -66,14 +68,14 @@ say "== machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: 
 say "== sqlite3 $(sqlite3 --version | cut -d' ' -f1), $(date -u +%Y-%m-%d)"
 
 # The bare drawing: bench_drawing's plain cairo/pango program, per text drawn.
-drawing_csv=$("$bin/bench_drawing" --benchmark_filter='BM_BareCairoPango/' --benchmark_format=csv 2>/dev/null | tr -d '"')
-bare_draw_ms=$(echo "$drawing_csv" | awk -F, '/BM_BareCairoPango\// { print $3 }')
-bare_draw_pages=$(echo "$drawing_csv" | awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "pages") c = i } /BM_BareCairoPango\// { print $c }')
+drawing_csv=$("$bin/bench_drawing" --benchmark_filter='BM_BareCairoPango/LayoutPerFont' --benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null | tr -d '"')
+bare_draw_ms=$(echo "$drawing_csv" | awk -F, '/BM_BareCairoPango\/LayoutPerFont.*_median/ { print $3 }')
+bare_draw_pages=$(echo "$drawing_csv" | awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "pages") c = i } /BM_BareCairoPango\/LayoutPerFont.*_median/ { print $c }')
 # bench_drawing's document draws 46 texts a page (heading, period, addresses, 12 income and
 # 4 expense lines of two texts, totals, footer); a "texts" counter, when it has one, wins.
-bare_draw_texts=$(echo "$drawing_csv" | awk -F, -v pages="$bare_draw_pages" 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "texts") c = i } /BM_BareCairoPango\// { print (c && $c != "") ? $c : pages * 46 }')
+bare_draw_texts=$(echo "$drawing_csv" | awk -F, -v pages="$bare_draw_pages" 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "texts") c = i } /BM_BareCairoPango\/LayoutPerFont.*_median/ { print (c && $c != "") ? $c : pages * 46 }')
 bare_draw_per_text=$(awk -v ms="$bare_draw_ms" -v n="$bare_draw_texts" 'BEGIN { printf "%.9f", ms / 1000 / n }')
-say "== bare drawing (bench_drawing BM_BareCairoPango): ${bare_draw_ms} ms for ${bare_draw_pages} pages, ${bare_draw_texts} texts: $(awk -v s="$bare_draw_per_text" 'BEGIN { printf "%.2f", s * 1e6 }') us a text"
+say "== bare drawing (bench_drawing BM_BareCairoPango/LayoutPerFont): ${bare_draw_ms} ms for ${bare_draw_pages} pages, ${bare_draw_texts} texts: $(awk -v s="$bare_draw_per_text" 'BEGIN { printf "%.2f", s * 1e6 }') us a text"
 
 # Texts a drawn statement holds: every text element of every section emitted (named ones
 # from the JSON export, fixed labels from the layout), plus the page footer's on each page.
@@ -127,16 +129,17 @@ for size in $sizes; do
   jt=$(printf '%s\n' "${json_t[@]}" | median); bt=$(printf '%s\n' "${bare_t[@]}" | median); pt=$(printf '%s\n' "${pdf_t[@]}" | median)
   jc=$(printf '%s\n' "${json_c[@]}" | median); bc=$(printf '%s\n' "${bare_c[@]}" | median); pc=$(printf '%s\n' "${pdf_c[@]}" | median)
   jm=$(printf '%s\n' "${json_m[@]}" | median); pm=$(printf '%s\n' "${pdf_m[@]}" | median)
+  jl=$(printf '%s\n' "${json_t[@]}" | least); bl=$(printf '%s\n' "${bare_t[@]}" | least); pl=$(printf '%s\n' "${pdf_t[@]}" | least)
   seconds[$size]=$pt; cpu[$size]=$pc; memory[$size]=$pm
 
   say ""
   say "== $size properties, $transactions transactions, $queries SQL statements, $pages pages, $texts texts (median of $repeat)"
   say "   JSON run      ${jt} s elapsed, ${jc} s CPU, peak ${jm} kB"
   say "   bare SQL      ${bt} s elapsed, ${bc} s CPU (sqlite3 shell, same texts, same file)"
-  say "   ratio JSON/bare            $(ratio "$jt" "$bt") elapsed, $(ratio "$jc" "$bc") CPU   (goal <= 1.25 at 2000)"
+  say "   ratio JSON/bare            $(ratio "$jt" "$bt") elapsed, $(ratio "$jc" "$bc") CPU, $(ratio "$jl" "$bl") best of each   (goal <= 1.25 at 2000)"
   say "   PDF run       ${pt} s elapsed, ${pc} s CPU, peak ${pm} kB"
   say "   bare drawing  ${bare_draw} s ($texts texts at bench_drawing's cost a text)"
-  say "   ratio PDF/(bare+drawing)   $(ratio "$pt" "$(awk -v a="$bt" -v b="$bare_draw" 'BEGIN { print a + b }')") elapsed, $(ratio "$pc" "$(awk -v a="$bc" -v b="$bare_draw" 'BEGIN { print a + b }')") CPU   (goal <= 1.3)"
+  say "   ratio PDF/(bare+drawing)   $(ratio "$pt" "$(awk -v a="$bt" -v b="$bare_draw" 'BEGIN { print a + b }')") elapsed, $(ratio "$pc" "$(awk -v a="$bc" -v b="$bare_draw" 'BEGIN { print a + b }')") CPU, $(ratio "$pl" "$(awk -v a="$bl" -v b="$bare_draw" 'BEGIN { print a + b }')") best of each   (goal <= 1.3)"
 done
 
 # Growth: the line through the smallest and the largest size, and the middle size against it.
