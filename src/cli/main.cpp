@@ -12,7 +12,6 @@
 #include "cli/error_text.h"
 #include "cli/settings_command.h"
 #include "cli/statement_command.h"
-#include "cli/version.h"
 #include "cli/year_commands.h"
 #include "core/error.h"
 #include "platform/locale.h"
@@ -61,7 +60,7 @@ int main(int argc, char** argv) {
     cli::addDepreciationCommand(app);
     cli::addSettingsCommand(app);
     cli::addDemoCommand(app);
-    app.set_version_flag("--version", [] { return "brackwell " + cli::brackwellVersion(); },
+    app.set_version_flag("--version", [] { return std::string("brackwell ") + BRACKWELL_VERSION; },
                          "Print the version and exit");
 
     // A first word that names no command is told as such, not as a missing command.

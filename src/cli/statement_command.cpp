@@ -185,7 +185,8 @@ void run(const StatementArguments& args) {
     database.requireTables(kStatementTables);
     if (statement.presentation == Presentation::File) refuseOutputOverDatabase(statement.outputPath, database.file());
     std::vector<std::string> codes = selectedCodes(args, database);
-    statement.selection = sqlList(codes);
+    // --select reaches the component as it was given, once it is known to be a list.
+    statement.selection = args.selectOption->count() > 0 ? args.select : sqlList(codes);
     statement.propertyCount = codes.size();
     const bool optionsRowMissing = !database.hasOptionsRow();
     std::vector<std::string> written;
@@ -214,7 +215,7 @@ void addStatementCommand(CLI::App& app) {
     command->add_flag("--all", args->all, "Report every property of the database");
     args->selectOption = command
                              ->add_option("--select", args->select,
-                                          "The property codes in the host's list form: \"('P1','P2')\"")
+                                          "The property codes in the host's list form, passed on unchanged: \"('P1','P2')\"")
                              ->type_name("TEXT");
     command->add_option("--layout", args->layout, "Layout name, a .rdn file in the component's folder")
         ->type_name("NAME")
