@@ -9,6 +9,7 @@
 #include <sys/mount.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -48,7 +49,7 @@ protected:
     }
 
     // Checks what every faulted run must leave: a clear failure, the old output kept and
-    // nothing else beside it, the database unchanged.
+    // nothing else beside it, the database unchanged, no settings file written.
     void expectCleanFailure(const CommandResult& result, const std::string& output, const std::string& message) {
         EXPECT_EQ(result.signal, 0) << result.output;
         EXPECT_EQ(result.exitCode, 1) << result.output;
@@ -57,6 +58,7 @@ protected:
         EXPECT_THAT(testing::listFolder(fs::path(output).parent_path().string()),
                     ElementsAre(fs::path(output).filename().string()));
         EXPECT_EQ(readFile(harness_.databasePath()), database_);
+        EXPECT_FALSE(fs::exists(std::getenv("BRACKWELL_USER_SETTINGS"))) << "the command wrote the user's settings";
     }
 
     // Runs both outputs under a file size limit (ulimit -f) below the statement's size, with
