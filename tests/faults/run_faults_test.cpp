@@ -115,19 +115,24 @@ TEST(DatabaseFault, FileCutShortDuringTheRunEndsInClearErrorsAtWorst) {
     }
 }
 
+// Runs the statement with another process holding a writer's lock on the file for
+// `seconds` from right after the second header, and waits for that writer to finish.
+void printWithWriterLock(StatementHarness& harness, double seconds) {
+    std::optional<testing::WriterLock> writer;
+    FaultingEngineScope fault([&](int headers) {
+        if (headers == 2) writer.emplace(harness.databasePath(), seconds);
+    });
+    clsReport report;
+    printStatement(report);
+}
+
 // A writer can only lock the file between the component's queries while no recordset keeps
 // a read transaction open: these tests need recordsets that read their rows when they open.
 TEST(DatabaseFault, DISABLED_WriterLockShorterThanTheWaitDelaysTheRunOnly) {
     const auto expected = undisturbedRun();
     StatementHarness harness(kScripts, toJson());
     const std::string before = readFile(harness.databasePath());
-    std::optional<testing::WriterLock> writer;
-    FaultingEngineScope fault([&](int headers) {
-        if (headers == 2) writer.emplace(harness.databasePath(), 1.5);
-    });
-    clsReport report;
-    printStatement(report);
-    writer.reset();
+    printWithWriterLock(harness, 1.5);
     EXPECT_EQ(emitted(harness), expected);
     EXPECT_THAT(harness.boxes(), IsEmpty());
     EXPECT_EQ(readFile(harness.databasePath()), before);
@@ -138,13 +143,7 @@ TEST(DatabaseFault, DISABLED_WriterLockShorterThanTheWaitDelaysTheRunOnly) {
 TEST(DatabaseFault, DISABLED_WriterLockLongerThanTheWaitFailsTheWaitingQueryClearly) {
     StatementHarness harness(kScripts, toJson());
     const std::string before = readFile(harness.databasePath());
-    std::optional<testing::WriterLock> writer;
-    FaultingEngineScope fault([&](int headers) {
-        if (headers == 2) writer.emplace(harness.databasePath(), 6.5);
-    });
-    clsReport report;
-    printStatement(report);
-    writer.reset();
+    printWithWriterLock(harness, 6.5);
     EXPECT_THAT(headerCodes(harness.engines().last()), ElementsAre("PA1", "PA2", "PA3", "PB1", "PB2"));
     const auto texts = boxTexts(harness.boxes());
     ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
