@@ -3,6 +3,7 @@
 // plus a demo on sample data.
 
 #include <clocale>
+#include <csignal>
 #include <iostream>
 
 #include <CLI/CLI.hpp>
@@ -49,6 +50,9 @@ int fail(const std::string& command, const std::string& message, int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past a file size limit (ulimit -f) a write is to fail with EFBIG, which the command
+    // reports, rather than end the process with SIGXFSZ and leave its staging files behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     adoptUserLocale();
     CLI::App app{"Owners' profit-and-loss statements from a property-management database.", "brackwell"};
     app.require_subcommand(1);

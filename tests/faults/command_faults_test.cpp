@@ -89,7 +89,7 @@ TEST_F(CommandFault, OutputOverTheFileSizeLimitFailsCleanly) { expectFileSizeLim
 
 // A user's shell with ulimit -f leaves SIGXFSZ at its default action; the command has to
 // ignore it for the write to fail with EFBIG instead of the process being ended by it.
-TEST_F(CommandFault, DISABLED_OutputOverTheFileSizeLimitFailsCleanlyWhateverSIGXFSZDoes) {
+TEST_F(CommandFault, OutputOverTheFileSizeLimitFailsCleanlyWhateverSIGXFSZDoes) {
     expectFileSizeLimitFailsCleanly(false);
 }
 
