@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -90,10 +91,10 @@ bool fitsLong(sqlite3_int64 value) {
 }
 
 // The type a stored value gives a field whose type its first value decides.
-VarType typeOfStored(sqlite3_stmt* statement, int column) {
-    switch (sqlite3_column_type(statement, column)) {
+VarType typeOfStored(sqlite3_value* value) {
+    switch (sqlite3_value_type(value)) {
         case SQLITE_INTEGER:
-            return fitsLong(sqlite3_column_int64(statement, column)) ? VarType::Long : VarType::Double;
+            return fitsLong(sqlite3_value_int64(value)) ? VarType::Long : VarType::Double;
         case SQLITE_FLOAT:
             return VarType::Double;
         default:
@@ -101,9 +102,9 @@ VarType typeOfStored(sqlite3_stmt* statement, int column) {
     }
 }
 
-std::string storedText(sqlite3_stmt* statement, int column) {
-    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
-    return bytes ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))) : std::string();
+std::string storedText(sqlite3_value* value) {
+    const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+    return bytes ? std::string(bytes, static_cast<std::size_t>(sqlite3_value_bytes(value))) : std::string();
 }
 
 // Converts stored text as the host language does; text without that form is a type mismatch
@@ -118,31 +119,31 @@ auto fromText(const std::string& text, const std::string& fieldName, Convert con
 }
 
 // Reads a stored value as the field's type.
-Variant readAs(sqlite3_stmt* statement, int column, VarType type, const std::string& fieldName) {
-    const int stored = sqlite3_column_type(statement, column);
+Variant readAs(sqlite3_value* v, VarType type, const std::string& fieldName) {
+    const int stored = sqlite3_value_type(v);
     if (stored == SQLITE_NULL) return Variant::null();
     const bool numeric = stored == SQLITE_INTEGER || stored == SQLITE_FLOAT;
     auto number = [&] {
-        if (numeric) return sqlite3_column_double(statement, column);
-        return fromText(storedText(statement, column), fieldName,
+        if (numeric) return sqlite3_value_double(v);
+        return fromText(storedText(v), fieldName,
                         type == VarType::Date ? text::toDate : text::toNumber);
     };
     switch (type) {
         case VarType::Boolean:
-            if (!numeric) return Variant(fromText(storedText(statement, column), fieldName, text::toBoolean));
+            if (!numeric) return Variant(fromText(storedText(v), fieldName, text::toBoolean));
             return Variant(number() != 0);
         case VarType::Date:
             return Variant::fromDate(number());
         case VarType::Long:
-            if (stored == SQLITE_INTEGER && fitsLong(sqlite3_column_int64(statement, column)))
-                return Variant(static_cast<std::int32_t>(sqlite3_column_int64(statement, column)));
+            if (stored == SQLITE_INTEGER && fitsLong(sqlite3_value_int64(v)))
+                return Variant(static_cast<std::int32_t>(sqlite3_value_int64(v)));
             return Variant(Variant(number()).toLong());
         case VarType::Double:
             return Variant(number());
         default:
-            if (stored == SQLITE_INTEGER) return Variant(std::to_string(sqlite3_column_int64(statement, column)));
-            if (stored == SQLITE_FLOAT) return Variant(text::fromDouble(sqlite3_column_double(statement, column)));
-            return Variant(storedText(statement, column));
+            if (stored == SQLITE_INTEGER) return Variant(std::to_string(sqlite3_value_int64(v)));
+            if (stored == SQLITE_FLOAT) return Variant(text::fromDouble(sqlite3_value_double(v)));
+            return Variant(storedText(v));
     }
 }
 
@@ -185,15 +186,21 @@ public:
         : connection_(std::move(connection)), statement_(statement), sql_(std::move(sql)), fields_(*this) {
         try {
             describeColumns();
-            step();
+            readAll();
         } catch (...) {
+            clearRows();
             sqlite3_finalize(statement_);
             throw;
         }
+        eof_ = rows_.empty();
         bof_ = eof_;
+        settleFromCurrentRow();
     }
 
-    ~SqliteRecordset() override { sqlite3_finalize(statement_); }
+    ~SqliteRecordset() override {
+        clearRows();
+        sqlite3_finalize(statement_);
+    }
 
     bool BOF() const override {
         checkOpen();
@@ -206,7 +213,8 @@ public:
     void MoveNext() override {
         checkOpen();
         if (eof_) throw noCurrentRecord();
-        step();
+        eof_ = ++current_ >= rows_.size();
+        settleFromCurrentRow();
     }
     void Close() override {
         checkOpen();
@@ -227,7 +235,7 @@ public:
     Variant value(int column, VarType type, const std::string& name) const {
         checkOpen();
         if (eof_) throw noCurrentRecord();
-        return readAs(statement_, column, type, name);
+        return readAs(rows_[current_][static_cast<std::size_t>(column)], type, name);
     }
 
 private:
@@ -272,34 +280,54 @@ private:
         return type;
     }
 
-    void step() {
-        const int rc = sqlite3_step(statement_);
-        if (rc == SQLITE_ROW) {
-            if (!undecided_.empty()) settleUndecided();
-            return;
-        }
-        eof_ = true;
-        // Ends the read transaction at once, so a finished recordset holds no lock on the file.
-        sqlite3_reset(statement_);
-        if (rc == SQLITE_DONE) return;
-        const std::string message = sqlite3_errmsg(connection_->db);
-        switch (rc & 0xff) {
-            case SQLITE_READONLY:
-                throw readOnly(sql_);
-            case SQLITE_CORRUPT:
-            case SQLITE_NOTADB:
-            case SQLITE_IOERR:
-                throw cannotRead(connection_->name, message);
-            default:
-                throw Error(errors::kQueryFailed, kEngineSource,
-                            "Query failed while reading its rows: " + message + ", in query '" + sql_ + "'.");
+    void clearRows() {
+        for (auto& row : rows_)
+            for (sqlite3_value* value : row) sqlite3_value_free(value);
+        rows_.clear();
+    }
+
+    // Reads every row at once and ends the statement, so that the recordset holds no lock
+    // on the file while the component walks it.
+    void readAll() {
+        const int count = static_cast<int>(fieldList_.size());
+        for (;;) {
+            const int rc = sqlite3_step(statement_);
+            if (rc == SQLITE_ROW) {
+                rows_.emplace_back(static_cast<std::size_t>(count), nullptr);
+                for (int c = 0; c < count; ++c) {
+                    sqlite3_value* value = sqlite3_value_dup(sqlite3_column_value(statement_, c));
+                    if (value == nullptr) throw std::bad_alloc();
+                    rows_.back()[static_cast<std::size_t>(c)] = value;
+                }
+                continue;
+            }
+            sqlite3_reset(statement_);
+            if (rc == SQLITE_DONE) return;
+            const std::string message = sqlite3_errmsg(connection_->db);
+            switch (rc & 0xff) {
+                case SQLITE_READONLY:
+                    throw readOnly(sql_);
+                case SQLITE_CORRUPT:
+                case SQLITE_NOTADB:
+                case SQLITE_IOERR:
+                    throw cannotRead(connection_->name, message);
+                default:
+                    throw Error(errors::kQueryFailed, kEngineSource,
+                                "Query failed while reading its rows: " + message + ", in query '" + sql_ + "'.");
+            }
         }
     }
 
-    void settleUndecided() {
-        std::erase_if(undecided_, [this](int column) {
-            if (sqlite3_column_type(statement_, column) == SQLITE_NULL) return false;
-            fieldList_[static_cast<std::size_t>(column)].settle(typeOfStored(statement_, column));
+    // An expression column without a type takes the type of its first value met in the walk.
+    void settleFromCurrentRow() {
+        if (!eof_ && !undecided_.empty()) settleUndecided(rows_[current_]);
+    }
+
+    void settleUndecided(const std::vector<sqlite3_value*>& row) {
+        std::erase_if(undecided_, [&](int column) {
+            sqlite3_value* value = row[static_cast<std::size_t>(column)];
+            if (sqlite3_value_type(value) == SQLITE_NULL) return false;
+            fieldList_[static_cast<std::size_t>(column)].settle(typeOfStored(value));
             return true;
         });
     }
@@ -310,6 +338,8 @@ private:
     SqliteFields fields_;
     std::vector<SqliteField> fieldList_;
     std::vector<int> undecided_;
+    std::vector<std::vector<sqlite3_value*>> rows_;
+    std::size_t current_ = 0;
     bool bof_ = false;
     bool eof_ = false;
 };

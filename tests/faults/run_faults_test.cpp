@@ -128,7 +128,7 @@ void printWithWriterLock(StatementHarness& harness, double seconds) {
 
 // A writer can only lock the file between the component's queries while no recordset keeps
 // a read transaction open: these tests need recordsets that read their rows when they open.
-TEST(DatabaseFault, DISABLED_WriterLockShorterThanTheWaitDelaysTheRunOnly) {
+TEST(DatabaseFault, WriterLockShorterThanTheWaitDelaysTheRunOnly) {
     const auto expected = undisturbedRun();
     StatementHarness harness(kScripts, toJson());
     const std::string before = readFile(harness.databasePath());
@@ -140,7 +140,7 @@ TEST(DatabaseFault, DISABLED_WriterLockShorterThanTheWaitDelaysTheRunOnly) {
 
 // Held past the engine's wait of five seconds: the query that waited fails with a box
 // saying the database is locked; once the writer is done the rest of the run reads again.
-TEST(DatabaseFault, DISABLED_WriterLockLongerThanTheWaitFailsTheWaitingQueryClearly) {
+TEST(DatabaseFault, WriterLockLongerThanTheWaitFailsTheWaitingQueryClearly) {
     StatementHarness harness(kScripts, toJson());
     const std::string before = readFile(harness.databasePath());
     printWithWriterLock(harness, 6.5);
@@ -153,7 +153,7 @@ TEST(DatabaseFault, DISABLED_WriterLockLongerThanTheWaitFailsTheWaitingQueryClea
 
 // The host goes on writing its database while statements are built, so the component
 // holds no lock on the file once a run is over.
-TEST(DatabaseFault, DISABLED_WriterCanLockTheFileOnceTheRunIsOver) {
+TEST(DatabaseFault, WriterCanLockTheFileOnceTheRunIsOver) {
     StatementHarness harness(kScripts, toJson());
     clsReport report;
     printStatement(report);
