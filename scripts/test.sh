@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Brackwell twice (optimised, and with AddressSanitizer + UndefinedBehaviorSanitizer)
-# and runs every test in both builds.
+# and runs every test in both builds, then runs each fuzz target for a short, bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 for preset in default asan; do
@@ -9,3 +9,5 @@ for preset in default asan; do
   cmake --build --preset "${preset}"
   ctest --preset "${preset}"
 done
+echo "== fuzz targets =="
+./scripts/fuzz.sh
