@@ -137,6 +137,17 @@ std::optional<std::string> readQuoted(std::string_view text, std::size_t& pos) {
     return std::nullopt;
 }
 
+// Whether a value line's data is hex: "name"=hex... or @=hex...
+bool isHexData(std::string_view line) {
+    std::size_t pos = 0;
+    if (line.starts_with('@')) {
+        pos = 1;
+    } else if (!readQuoted(line, pos)) {
+        return false;
+    }
+    return line.substr(pos).starts_with("=hex");
+}
+
 std::string quoted(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
@@ -289,9 +300,10 @@ RegistryFile RegistryFile::parse(std::string_view content) {
                           ? "a key (deleting one with [-...] has no meaning in a store file)"
                           : "a key path between [ and ]";
         } else if (text[0] == '"' || text[0] == '@') {
-            // Long data continues on the next line after a closing backslash.
+            // Long hex data continues on the next line after a closing backslash; a quoted
+            // text never does, even one cut short after a backslash.
             std::string logical(text);
-            while (logical.ends_with('\\') && i + 1 < lines.size()) {
+            while (isHexData(logical) && logical.ends_with('\\') && i + 1 < lines.size()) {
                 raw += lines[++i];
                 logical.pop_back();
                 logical += trimmed(lineContent(lines[i]));

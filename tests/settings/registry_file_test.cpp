@@ -79,6 +79,7 @@ TEST(RegistryFile, MalformedLinesAreReportedKeptAndNotRead) {
         {"garbage", "a [key] line"},
         {R"("v"="unclosed)", "closed by"},
         {R"("v"="bad \escape")", "closed by"},
+        {R"("v"="C:\\Tollhaven\\)", "closed by"},  // cut after a backslash: no continuation
         {R"("v"="x" trailing)", "nothing after"},
         {R"("v" "x")", "= after the value name"},
         {R"(v="x")", "a [key] line"},
