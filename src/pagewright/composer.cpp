@@ -38,8 +38,9 @@ Composer::Composer(std::shared_ptr<const Layout> layout, double printDate)
 void Composer::emit(const LayoutSection& section, const std::vector<std::optional<std::string>>& texts) {
     const bool pageHasBody = !pages_.empty() && !pages_.back().sections.empty();
     const bool fits = cursor_ + section.heightMm <= layout_->bodyBottomMm() + 1e-9;
-    // A section that cannot fit even an empty page still goes on one page of its own.
-    if (pages_.empty() || (pageHasBody && (breakPending_ || !fits))) startPage();
+    // A section that cannot fit even an empty page still goes on one page of its own. A page
+    // begun because the section did not fit, rather than by NewPage, is a continuation page.
+    if (pages_.empty() || (pageHasBody && (breakPending_ || !fits))) startPage(!pages_.empty() && !breakPending_);
     breakPending_ = false;
 
     pages_.back().sections.push_back(place(section, cursor_, texts));
@@ -63,18 +64,20 @@ Composer::PlacedSection Composer::place(const LayoutSection& section, double top
 
 void Composer::newPage() { breakPending_ = true; }
 
-void Composer::startPage() {
-    pages_.emplace_back();
-    cursor_ = layout_->bodyTopMm();
+void Composer::startPage(bool continuation) {
+    pages_.push_back(DraftPage{{}, continuation});
+    cursor_ = layout_->bodyTopMm(continuation);
 }
 
 int Composer::pageCount() const { return std::max<int>(1, static_cast<int>(pages_.size())); }
 
-std::string Composer::resolve(const std::string& text, bool withFields, int page, int pages) const {
-    return withFields ? expandFields(text, FieldValues{page, pages, printDate_}) : text;
+std::string Composer::resolve(const std::string& text, bool withFields, int page, int pages,
+                              const EmittedTexts* emitted) const {
+    return withFields ? expandFields(text, FieldValues{page, pages, printDate_, emitted}) : text;
 }
 
-void Composer::placeSection(Page& page, const PlacedSection& placed, double left, int pages) const {
+void Composer::placeSection(Page& page, const PlacedSection& placed, double left, int pages,
+                            const EmittedTexts* emitted) const {
     const double top = placed.top;
     for (std::size_t i = 0; i < placed.section->elements.size(); ++i) {
         std::visit(
@@ -83,7 +86,7 @@ void Composer::placeSection(Page& page, const PlacedSection& placed, double left
                 if constexpr (std::is_same_v<T, TextControl>) {
                     TextItem item = element.item;
                     item.box = moved(item.box, left, top);
-                    item.text = oneLine(resolve(placed.texts[i], placed.hasFields[i], page.number, pages));
+                    item.text = oneLine(resolve(placed.texts[i], placed.hasFields[i], page.number, pages, emitted));
                     page.items.emplace_back(std::move(item));
                 } else if constexpr (std::is_same_v<T, PictureControl>) {
                     if (placed.texts[i].empty()) return;
@@ -105,14 +108,25 @@ void Composer::placeSection(Page& page, const PlacedSection& placed, double left
     }
 }
 
-void Composer::placeBands(Page& page, int pages) const {
+void Composer::placeBands(Page& page, bool continuation, int pages, const EmittedTexts& emitted) const {
     double headerTop = layout_->margins.top;
     double footerTop = layout_->bodyBottomMm();
     for (const auto& section : layout_->sections) {
-        if (section.role == SectionRole::Body) continue;
+        if (section.role == SectionRole::Body || !section.drawnOn(continuation)) continue;
         double& top = section.role == SectionRole::PageHeader ? headerTop : footerTop;
-        placeSection(page, place(section, top, {}), layout_->margins.left, pages);
+        placeSection(page, place(section, top, {}), layout_->margins.left, pages, &emitted);
         top += section.heightMm;
+    }
+}
+
+void Composer::record(const DraftPage& page, int number, int pages, EmittedTexts& emitted) const {
+    for (const auto& placed : page.sections) {
+        for (std::size_t e = 0; e < placed.section->elements.size(); ++e) {
+            const auto* text = std::get_if<TextControl>(&placed.section->elements[e]);
+            if (!text || text->name.empty()) continue;
+            emitted.insert_or_assign(placed.section->name + "." + text->name,
+                                     resolve(placed.texts[e], placed.hasFields[e], number, pages));
+        }
     }
 }
 
@@ -122,15 +136,16 @@ Document Composer::document() const {
     document.heightMm = layout_->pageHeightMm;
     const int pages = pageCount();
     document.pages.resize(static_cast<std::size_t>(pages));
+    EmittedTexts emitted;  // as of the end of the page before
     for (int i = 0; i < pages; ++i) {
         Page& page = document.pages[static_cast<std::size_t>(i)];
         page.number = i + 1;
-        if (static_cast<std::size_t>(i) < pages_.size()) {
-            for (const auto& placed : pages_[static_cast<std::size_t>(i)].sections) {
-                placeSection(page, placed, layout_->margins.left, pages);
-            }
+        const DraftPage* draft = static_cast<std::size_t>(i) < pages_.size() ? &pages_[static_cast<std::size_t>(i)] : nullptr;
+        if (draft) {
+            for (const auto& placed : draft->sections) placeSection(page, placed, layout_->margins.left, pages);
         }
-        placeBands(page, pages);
+        placeBands(page, draft && draft->continuation, pages, emitted);
+        if (draft) record(*draft, page.number, pages, emitted);
     }
     return document;
 }

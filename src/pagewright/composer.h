@@ -1,8 +1,9 @@
 #pragma once
 // Lays emitted sections out on pages: body sections flow down the body band and move to a
-// new page when they do not fit, page headers and footers repeat on every page, and the
-// engine fields are resolved once the last page is known.
+// new page when they do not fit, page headers and footers repeat on every page (or on the
+// continuation pages only), and the engine fields are resolved once the last page is known.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,14 +64,20 @@ private:
     };
     struct DraftPage {
         std::vector<PlacedSection> sections;
+        bool continuation = false;  // started because a section did not fit on the page before
     };
+    using EmittedTexts = std::map<std::string, std::string, std::less<>>;
 
     static PlacedSection place(const LayoutSection& section, double top,
                                const std::vector<std::optional<std::string>>& texts);
-    void startPage();
-    void placeBands(Page& page, int pages) const;
-    void placeSection(Page& page, const PlacedSection& placed, double left, int pages) const;
-    std::string resolve(const std::string& text, bool hasFields, int page, int pages) const;
+    void startPage(bool continuation);
+    void placeBands(Page& page, bool continuation, int pages, const EmittedTexts& emitted) const;
+    void placeSection(Page& page, const PlacedSection& placed, double left, int pages,
+                      const EmittedTexts* emitted = nullptr) const;
+    // Records the texts the page's body sections were emitted with, for the control fields.
+    void record(const DraftPage& page, int number, int pages, EmittedTexts& emitted) const;
+    std::string resolve(const std::string& text, bool hasFields, int page, int pages,
+                        const EmittedTexts* emitted = nullptr) const;
 
     std::shared_ptr<const Layout> layout_;
     std::string printDate_;

@@ -124,7 +124,9 @@ SectionState& Engine::sectionState(const std::string& name) {
         const char* role = band->role == SectionRole::PageHeader ? "a page header" : "a page footer";
         throw brackwell::Error(errors::kUnknownName, kErrorSource,
                                "Section \"" + name + "\" of layout \"" + layout_->path + "\" is " + role +
-                                   ", which the engine prints on every page by itself; only body sections are filled");
+                                   ", which the engine prints on " +
+                                   (band->continuationOnly ? "continuation pages" : "every page") +
+                                   " by itself; only body sections are filled");
     }
     throw brackwell::Error(errors::kUnknownName, kErrorSource,
                            "Layout \"" + layout_->path + "\" has no section named \"" + name + "\"");

@@ -9,7 +9,7 @@ namespace pagewright {
 
 namespace {
 
-enum class Field { Page, Pages, Date };
+enum class Field { Page, Pages, Date, Control };
 
 constexpr std::array<std::pair<std::string_view, Field>, 3> kFields{{
     {"page", Field::Page},
@@ -21,6 +21,8 @@ std::optional<Field> fieldNamed(std::string_view name) {
     for (const auto& [fieldName, field] : kFields) {
         if (fieldName == name) return field;
     }
+    // "Section.control": a dot with a name on either side.
+    if (auto dot = name.find('.'); dot != std::string_view::npos && dot > 0 && dot + 1 < name.size()) return Field::Control;
     return std::nullopt;
 }
 
@@ -47,8 +49,8 @@ std::optional<std::string> scan(std::string_view text, Literal&& literal, OnFiel
         if (close == std::string_view::npos) return "an unclosed \"{\" (write \"{{\" for a brace)";
         std::string_view name = text.substr(brace + 1, close - brace - 1);
         auto field = fieldNamed(name);
-        if (!field) return "an unknown field \"{" + std::string(name) + "}\"; expected {page}, {pages} or {date}";
-        onField(*field);
+        if (!field) return "an unknown field \"{" + std::string(name) + "}\"; expected {page}, {pages}, {date} or {Section.control}";
+        onField(*field, name);
         i = close + 1;
     }
     return std::nullopt;
@@ -57,7 +59,15 @@ std::optional<std::string> scan(std::string_view text, Literal&& literal, OnFiel
 }  // namespace
 
 std::optional<std::string> fieldError(std::string_view text) {
-    return scan(text, [](std::string_view) {}, [](Field) {});
+    return scan(text, [](std::string_view) {}, [](Field, std::string_view) {});
+}
+
+std::vector<std::string> controlFields(std::string_view text) {
+    std::vector<std::string> names;
+    scan(text, [](std::string_view) {}, [&](Field field, std::string_view name) {
+        if (field == Field::Control) names.emplace_back(name);
+    });
+    return names;
 }
 
 bool hasFields(std::string_view text) { return text.find_first_of("{}") != std::string_view::npos; }
@@ -67,11 +77,16 @@ std::string expandFields(std::string_view text, const FieldValues& values) {
     out.reserve(text.size() + 8);
     scan(
         text, [&](std::string_view part) { out.append(part); },
-        [&](Field field) {
+        [&](Field field, std::string_view name) {
             switch (field) {
                 case Field::Page: out += std::to_string(values.page); break;
                 case Field::Pages: out += std::to_string(values.pages); break;
                 case Field::Date: out += values.date; break;
+                case Field::Control:
+                    if (values.emitted) {
+                        if (auto it = values.emitted->find(name); it != values.emitted->end()) out += it->second;
+                    }
+                    break;
             }
         });
     return out;

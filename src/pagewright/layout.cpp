@@ -88,7 +88,8 @@ public:
             if (std::string_view(child.name()) == "section") layout.sections.push_back(readSection(child, layout));
         }
         if (layout.contentWidthMm() <= 0) fail(root, "the left and right margins leave no room on the page");
-        if (layout.bodyBottomMm() <= layout.bodyTopMm()) {
+        checkControlFields(layout);
+        if (layout.bodyBottomMm() <= layout.bodyTopMm(true)) {
             fail(root, "the margins, page headers and page footers leave no room for the body sections");
         }
         return layout;
@@ -111,6 +112,26 @@ private:
         const char* begin = buffer_.data();
         if (inBuffer < begin || inBuffer > begin + buffer_.size()) return 1;
         return lineOfOffset(static_cast<std::size_t>(inBuffer - begin));
+    }
+
+    // Every "{Section.control}" in a page header or footer names a text of a body section.
+    void checkControlFields(const Layout& layout) {
+        for (const auto& [node, field] : controlFields_) {
+            bool found = false;
+            for (const auto& section : layout.sections) {
+                if (section.role != SectionRole::Body || field.rfind(section.name + ".", 0) != 0) continue;
+                const std::string control = field.substr(section.name.size() + 1);
+                for (const auto& element : section.elements) {
+                    const auto* text = std::get_if<TextControl>(&element);
+                    found = found || (text && text->name == control);
+                }
+            }
+            if (!found) {
+                fail(node, "the text of <text> has the field \"{" + field +
+                               "}\", which names no text of a body section; expected {Section.control} with the "
+                               "names of a body section and one of its named texts");
+            }
+        }
     }
 
     static std::string element(pugi::xml_node node) { return "<" + std::string(node.name()) + ">"; }
@@ -306,7 +327,7 @@ private:
     }
 
     LayoutSection readSection(pugi::xml_node node, const Layout& layout) {
-        checkAttributes(node, {"name", "role", "height"});
+        checkAttributes(node, {"name", "role", "pages", "height"});
         LayoutSection section;
         section.name = name(node, true);
         if (layout.find(section.name)) fail(node, "a second section named \"" + section.name + "\"");
@@ -314,11 +335,28 @@ private:
                               {{"body", SectionRole::Body},
                                {"page-header", SectionRole::PageHeader},
                                {"page-footer", SectionRole::PageFooter}});
+        enum class Pages { All, Continuation };
+        section.continuationOnly = choice(node, "pages", Pages::All,
+                                          {{"all", Pages::All}, {"continuation", Pages::Continuation}}) ==
+                                   Pages::Continuation;
+        if (section.continuationOnly && section.role != SectionRole::PageHeader) {
+            fail(node.attribute("pages"), "attribute \"pages\" is \"continuation\" on a section that is not a page "
+                                          "header; expected role=\"page-header\" or pages=\"all\"");
+        }
         section.heightMm = millimetres(node, "height", true);
         std::set<std::string> controlNames;
         for (pugi::xml_node child : node.children()) {
             if (!isElement(child, node, {"text", "picture", "line", "box"})) continue;
             section.elements.push_back(readElement(child));
+            if (const auto* text = std::get_if<TextControl>(&section.elements.back())) {
+                for (std::string& field : controlFields(text->item.text)) {
+                    if (section.role == SectionRole::Body) {
+                        fail(child, "the text of <text> has the field \"{" + field + "}\" in the body section \"" +
+                                        section.name + "\"; expected it only in a page header or footer");
+                    }
+                    controlFields_.emplace_back(child, std::move(field));
+                }
+            }
             const std::string& control = controlName(section.elements.back());
             if (!control.empty() && !controlNames.insert(control).second) {
                 fail(child, "a second control named \"" + control + "\" in section \"" + section.name + "\"");
@@ -386,12 +424,13 @@ private:
     pugi::xml_document document_;
     std::map<std::string, FontSpec> fonts_;
     FontSpec defaultFont_;
+    std::vector<std::pair<pugi::xml_node, std::string>> controlFields_;  // where each "{Section.control}" stands
 };
 
-double bandHeight(const Layout& layout, SectionRole role) {
+double bandHeight(const Layout& layout, SectionRole role, bool continuation) {
     double height = 0;
     for (const auto& section : layout.sections) {
-        if (section.role == role) height += section.heightMm;
+        if (section.role == role && section.drawnOn(continuation)) height += section.heightMm;
     }
     return height;
 }
@@ -405,9 +444,13 @@ const LayoutSection* Layout::find(const std::string& name) const {
     return nullptr;
 }
 
-double Layout::bodyTopMm() const { return margins.top + bandHeight(*this, SectionRole::PageHeader); }
+double Layout::bodyTopMm(bool continuation) const {
+    return margins.top + bandHeight(*this, SectionRole::PageHeader, continuation);
+}
 
-double Layout::bodyBottomMm() const { return pageHeightMm - margins.bottom - bandHeight(*this, SectionRole::PageFooter); }
+double Layout::bodyBottomMm() const {
+    return pageHeightMm - margins.bottom - bandHeight(*this, SectionRole::PageFooter, false);
+}
 
 const std::string& controlName(const LayoutElement& element) {
     static const std::string none;

@@ -31,8 +31,14 @@ using LayoutElement = std::variant<TextControl, PictureControl, LineItem, RectIt
 struct LayoutSection {
     std::string name;
     SectionRole role = SectionRole::Body;
+    // A page header drawn only on continuation pages: those started because a body section
+    // did not fit on the page before.
+    bool continuationOnly = false;
     double heightMm = 0;
     std::vector<LayoutElement> elements;
+
+    // Whether this page header or footer is drawn on a page of that kind.
+    bool drawnOn(bool continuation) const { return continuation || !continuationOnly; }
 };
 
 struct Margins {
@@ -49,8 +55,9 @@ struct Layout {
     // The section of that name, or nullptr.
     const LayoutSection* find(const std::string& name) const;
     double contentWidthMm() const { return pageWidthMm - margins.left - margins.right; }
-    // The band the body sections flow in, between the page headers and footers.
-    double bodyTopMm() const;
+    // The band the body sections flow in, between the page headers and footers drawn on a
+    // continuation page or on any other.
+    double bodyTopMm(bool continuation = false) const;
     double bodyBottomMm() const;
 };
 

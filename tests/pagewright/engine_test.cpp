@@ -192,6 +192,54 @@ TEST_F(EngineTest, SectionTallerThanThePageGetsAPageOfItsOwn) {
     EXPECT_EQ(json["pages"][1]["sections"][0]["name"], "Tall");
 }
 
+TEST_F(EngineTest, ContinuationHeaderShowsOnOverflowPagesOnlyWithTheLastEmittedTexts) {
+    std::string text = testing::kSampleLayout;
+    text.replace(text.find("  <section name=\"Head\""), 0,
+                 R"(  <section name="More" role="page-header" pages="continuation" height="5">
+    <text x="0" y="0" width="85" height="4">{Head.Title} (continued) after {Line.code}</text>
+  </section>
+)");
+    writeSampleLayout(dir, text);
+    auto engine = loaded();
+    // Page 1: the head and six lines. Page 2 continues A. Page 3 is forced for B and page 4
+    // continues it; the band takes 5 mm of the 40 mm body, so page 4 holds seven lines and
+    // the fourteenth goes on page 5.
+    head(*engine, "Owner A");
+    for (int i = 1; i <= 10; ++i) line(*engine, "L" + std::to_string(i), "1.00");
+    engine->NewPage();
+    head(*engine, "Owner B");
+    for (int i = 1; i <= 14; ++i) line(*engine, "M" + std::to_string(i), "1.00");
+    engine->flush();
+
+    std::vector<std::string> pages = renderTextPages(engine->document());
+    ASSERT_EQ(pages.size(), 5u);
+    const char* bands[] = {nullptr, "Owner A (continued) after L6", nullptr, "Owner B (continued) after M6",
+                           "Owner B (continued) after M13"};
+    const char* firstLines[] = {"L1", "L7", "M1", "M7", "M14"};
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i + 1) + ":\n" + pages[i]);
+        EXPECT_NE(pages[i].find("Statement of 14 March 2025"), std::string::npos);
+        EXPECT_NE(pages[i].find(firstLines[i]), std::string::npos);
+        if (!bands[i]) {
+            EXPECT_EQ(pages[i].find("(continued)"), std::string::npos);
+            continue;
+        }
+        std::size_t band = pages[i].find(bands[i]);
+        ASSERT_NE(band, std::string::npos);
+        EXPECT_LT(band, pages[i].find(firstLines[i]));
+    }
+
+    // The JSON lists what the component emitted, never the engine's band.
+    auto json = nlohmann::json::parse(readFile(out));
+    ASSERT_EQ(json["pages"].size(), 5u);
+    const std::size_t counts[] = {7, 4, 7, 7, 1};
+    for (std::size_t i = 0; i < 5; ++i) {
+        auto sections = json["pages"][i]["sections"];
+        EXPECT_EQ(sections.size(), counts[i]) << "page " << i + 1;
+        for (const auto& section : sections) EXPECT_NE(section["name"], "More");
+    }
+}
+
 TEST_F(EngineTest, EmptyReportIsOnePageWithItsBands) {
     auto json = nlohmann::json::parse(exported([](Engine&) {}));
     EXPECT_EQ(json, nlohmann::json::parse(R"({"pages":[{"number":1,"sections":[]}]})"));

@@ -1,6 +1,6 @@
 // The shipped owner statement layout: every section and control the statement fills is
-// there, the owner's address lies in the window of a DL envelope, and the page footer
-// numbers the pages.
+// there, the owner's address lies in the window of a DL envelope, the page footer
+// numbers the pages, and a page the statement overflows onto names the property it continues.
 
 #include <gtest/gtest.h>
 
@@ -55,11 +55,12 @@ TEST(OwnerLayout, OwnerAddressSitsInTheEnvelopeWindow) {
     EXPECT_EQ(found, 4);
 }
 
-TEST(OwnerLayout, AStatementOverflowsWithNumberedPagesAndOneAmountColumn) {
+TEST(OwnerLayout, AStatementOverflowsWithNumberedPagesAContinuationBandAndOneAmountColumn) {
     testing::FixedMoment moment;
     Engine engine(brackwell::EngineOptions{});
     engine.LoadLayout(kOwnerLayout);
     engine.Section("Header").Control("DateRange").Text("Transactions From 1 April 2004 to 31 March 2005");
+    engine.Section("Header").Control("PA1").Text("HW01");
     engine.PrintSection("Header");
     engine.Section("GroupHeader").Control("Group").Text("Income");
     engine.PrintSection("GroupHeader");
@@ -80,6 +81,12 @@ TEST(OwnerLayout, AStatementOverflowsWithNumberedPagesAndOneAmountColumn) {
     EXPECT_NE(pages[0].find("Printed 14 March 2025"), std::string::npos) << pages[0];
     EXPECT_NE(pages[0].find("Page 1 of 2"), std::string::npos) << pages[0];
     EXPECT_NE(pages[1].find("Page 2 of 2"), std::string::npos) << pages[1];
+    // The overflow page says whose lines go on, above the column headings.
+    EXPECT_EQ(pages[0].find("(continued)"), std::string::npos) << pages[0];
+    const std::size_t band = pages[1].find("HW01 (continued)");
+    ASSERT_NE(band, std::string::npos) << pages[1];
+    EXPECT_LT(band, pages[1].find("Account"));
+    EXPECT_LT(pages[1].find("Amount"), pages[1].find("Rent"));
     // Amounts, totals included, end in the same column.
     const std::regex amount(R"(\d\.\d\d$)");
     std::size_t column = std::string::npos;
