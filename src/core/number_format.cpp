@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "core/error.h"
@@ -34,8 +33,9 @@ void incrementDigits(std::string& digits) {
 std::string formatAmount(double value, char decimalSeparator) {
     if (!std::isfinite(value)) throw errors::overflow();
     // The magnitude's 15 significant digits d.dddddddddddddd and its decimal exponent.
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.*e", kSignificantDigits - 1, std::fabs(value));
+    char buffer[32] = {};
+    std::to_chars(buffer, buffer + sizeof buffer - 1, std::fabs(value), std::chars_format::scientific,
+                  kSignificantDigits - 1);
     std::string mantissa(1, buffer[0]);
     mantissa.append(buffer + 2, kSignificantDigits - 1);
     int exponent = std::atoi(buffer + kSignificantDigits + 2);
