@@ -11,7 +11,7 @@
 
 #include "data/connection.h"
 #include "data/sqlite_script.h"
-#include "platform/message_box.h"
+#include "support/message_boxes.h"
 #include "support/statement_harness.h"
 #include "support/temp_dir.h"
 
@@ -36,13 +36,8 @@ class HostDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         resetDataModule();
-        platform::setMessageBoxHandler(
-            [this](const std::string& title, const std::string& text) { boxes.push_back({title, text}); });
     }
-    void TearDown() override {
-        platform::setMessageBoxHandler(nullptr);
-        resetDataModule();
-    }
+    void TearDown() override { resetDataModule(); }
 
     // Writes a database of the host schema and the script, and opens it as dbMain.
     void openDatabase(const std::string& script, const std::string& name = "property.mdb") {
@@ -59,7 +54,8 @@ protected:
     }
 
     TempDir dir;
-    std::vector<CapturedBox> boxes;
+    BoxRecorder recorder;
+    std::vector<ShownBox>& boxes = recorder.boxes;
 };
 
 }  // namespace brackwell::testing

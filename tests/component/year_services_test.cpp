@@ -22,13 +22,13 @@ struct Values {
 
 struct Asked {
     Values values;
-    std::vector<CapturedBox> startBoxes;
-    std::vector<CapturedBox> depnBoxes;
+    std::vector<ShownBox> startBoxes;
+    std::vector<ShownBox> depnBoxes;
 };
 
 // YearStartDate for 15 June 2005 and YearDepn for an asset bought 15 June 2004 (10000,
 // "SL" at 10 %, year 2005), with the boxes each added to `boxes`.
-Asked askBoth(clsReport& report, const std::vector<CapturedBox>& boxes) {
+Asked askBoth(clsReport& report, const std::vector<ShownBox>& boxes) {
     Asked a{};
     std::size_t before = boxes.size();
     double date = ole::fromCivil(2005, 6, 15);
@@ -43,11 +43,11 @@ Asked askBoth(clsReport& report, const std::vector<CapturedBox>& boxes) {
     return a;
 }
 
-std::vector<CapturedBox> repeated(const std::string& title, const std::string& text, int times) {
-    return std::vector<CapturedBox>(static_cast<std::size_t>(times), CapturedBox{title, text});
+std::vector<ShownBox> repeated(const std::string& title, const std::string& text, int times) {
+    return std::vector<ShownBox>(static_cast<std::size_t>(times), ShownBox{title, text});
 }
 
-void expectBoxes(const std::vector<CapturedBox>& actual, const std::vector<CapturedBox>& expected) {
+void expectBoxes(const std::vector<ShownBox>& actual, const std::vector<ShownBox>& expected) {
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < actual.size(); ++i) {
         EXPECT_EQ(actual[i].title, expected[i].title) << i;
@@ -56,7 +56,7 @@ void expectBoxes(const std::vector<CapturedBox>& actual, const std::vector<Captu
 }
 
 TEST(YearServices, BeforeAnyStatementEveryReadFails) {
-    std::vector<CapturedBox> boxes;
+    std::vector<ShownBox> boxes;
     platform::setMessageBoxHandler(
         [&](const std::string& title, const std::string& text) { boxes.push_back({title, text}); });
     clsReport report;
@@ -76,8 +76,8 @@ TEST(YearServices, BeforeAnyStatementEveryReadFails) {
 struct RunCase {
     const char* name;
     std::vector<std::string> scripts;
-    std::vector<CapturedBox> startBoxes;
-    std::vector<CapturedBox> depnBoxes;
+    std::vector<ShownBox> startBoxes;
+    std::vector<ShownBox> depnBoxes;
     Values values;
 };
 

@@ -10,6 +10,7 @@
 #include "data/error_report.h"
 #include "data/query_helpers.h"
 #include "data_helpers_support.h"
+#include "support/scoped_environment.h"
 #include "settings/settings.h"
 
 namespace brackwell {
@@ -17,30 +18,9 @@ namespace {
 
 using testing::DataHelperTest;
 using testing::readFile;
+using testing::ScopedEnvironment;
 using testing::ShownBox;
 using testing::writeFile;
-
-// Sets an environment variable for the life of the object, then puts back what was there.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // Settings come from a per-user INI file in the test's folder: the machine-wide store's
 // path lies under a plain file, so it can never be written (not even by root) and the
@@ -77,9 +57,9 @@ protected:
     const std::string data = folder.file("data");
     const std::string home = folder.file("home");
     const std::string userSettings_ = folder.file("user/settings.ini");
-    ScopedEnv machineEnv_{"BRACKWELL_MACHINE_REGISTRY", folder.file("blocker/machine.reg")};
-    ScopedEnv userEnv_{"BRACKWELL_USER_SETTINGS", userSettings_};
-    ScopedEnv homeEnv_{"BRACKWELL_HOME", home};
+    ScopedEnvironment machineEnv_{"BRACKWELL_MACHINE_REGISTRY", folder.file("blocker/machine.reg")};
+    ScopedEnvironment userEnv_{"BRACKWELL_USER_SETTINGS", userSettings_};
+    ScopedEnvironment homeEnv_{"BRACKWELL_HOME", home};
 };
 
 TEST_F(Connection, StandAlone) {

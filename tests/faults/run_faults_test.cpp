@@ -23,7 +23,7 @@ using namespace std::string_literals;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing::CapturedBox;
+using testing::ShownBox;
 using testing::EngineScript;
 using testing::FaultingEngineScope;
 using testing::RecordingEngine;
@@ -68,7 +68,7 @@ std::vector<std::string> undisturbedRun() {
     return emitted(harness);
 }
 
-std::vector<std::string> boxTexts(const std::vector<CapturedBox>& boxes) {
+std::vector<std::string> boxTexts(const std::vector<ShownBox>& boxes) {
     std::vector<std::string> texts;
     for (const auto& box : boxes) texts.push_back(box.title + ": " + box.text);
     return texts;

@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/locale.h"
 #include "settings/registry_file.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
 namespace brackwell {
@@ -23,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::readFile;
+using testing::ScopedEnvironment;
 using testing::TempDir;
 using testing::writeFile;
 
@@ -32,22 +34,6 @@ const std::string kTestKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tollhaven\\Test";
 // 1 April 2004, 09:05:07.
 const double kMoment = ole::fromCivil(std::chrono::year{2004} / 4 / 1, 9, 5, 7);
 const std::string kStamp = "01/04/04 09:05:07";
-
-// Sets an environment variable for the life of the object, then puts back what was there.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
-    }
-    ~ScopedEnvironment() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // The UTF-16LE bytes of an ASCII text as hex(1) data writes them.
 std::string utf16Hex(const std::string& text) {

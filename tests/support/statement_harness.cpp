@@ -5,7 +5,6 @@
 
 #include "data/connection.h"
 #include "data/sqlite_script.h"
-#include "platform/message_box.h"
 #include "settings/settings.h"
 
 namespace brackwell::testing {
@@ -30,12 +29,9 @@ StatementHarness::StatementHarness(const std::vector<std::string>& scripts, Engi
     ::setenv("BRACKWELL_HOME", home_.c_str(), 1);
     resetRegistryState();
     resetDataModule();
-    platform::setMessageBoxHandler(
-        [this](const std::string& title, const std::string& text) { boxes_.push_back({title, text}); });
 }
 
 StatementHarness::~StatementHarness() {
-    platform::setMessageBoxHandler(nullptr);
     resetDataModule();
     resetRegistryState();
     ::unsetenv("BRACKWELL_HOME");

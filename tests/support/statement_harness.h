@@ -6,15 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "support/message_boxes.h"
 #include "support/recording_engine.h"
 #include "support/temp_dir.h"
 
 namespace brackwell::testing {
-
-struct CapturedBox {
-    std::string title;
-    std::string text;
-};
 
 class StatementHarness {
 public:
@@ -27,7 +23,7 @@ public:
     const std::string& home() const { return home_; }
     std::string databasePath() const;
     RecordingEngineScope& engines() { return engines_; }
-    const std::vector<CapturedBox>& boxes() const { return boxes_; }
+    const std::vector<ShownBox>& boxes() const { return boxes_.boxes; }
     // Writes the per-user settings file.
     void writeUserSettings(const std::string& content);
 
@@ -35,7 +31,7 @@ private:
     TempDir dir_;
     std::string home_;
     RecordingEngineScope engines_;
-    std::vector<CapturedBox> boxes_;
+    BoxRecorder boxes_;
 };
 
 // Reads a file under tests/fixtures.
