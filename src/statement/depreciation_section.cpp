@@ -84,6 +84,18 @@ void OwnerStatement::PrintDepreciation() {
     double nTotalDepreciation = 0;
     std::string code = PropertyCode();
 
+    // One asset's depreciation for the requested year, scaled to the period; `opening`
+    // comes back as the schedule leaves it. The columns are read in the call's order.
+    auto periodShare = [&](dao::Recordset& rs, double& opening, const char* dateColumn, const char* rateColumn,
+                           const char* methodColumn) {
+        double depreciation = 0;
+        double purchased = rs.Value(dateColumn).toDate();
+        float rate = rs.Value(rateColumn).toSingle();
+        std::string method = rs.Value(methodColumn).toText();
+        report_.YearDepn(purchased, opening, iDepnYear, rate, method, depreciation);
+        return nYearFraction * depreciation;
+    };
+
     dao::RecordsetPtr rsDepn;
     sSQL = "select code, property.[When Acquired], property.[sale value], property.depn_rate as prop_rate, "
            "property.depn_method as prop_method, property.depn_value from property where Code = " +
@@ -96,12 +108,7 @@ void OwnerStatement::PrintDepreciation() {
                 "sum(purchase_value)", "chattel",
                 " where included_yn <> 0 and property_code = " + SqlQuoted(rsDepn->Value("code").toText()), ""));
             double opening = rsDepn->Value("depn_value").toDouble() - nChattelTotal;
-            double depreciation = 0;
-            double acquired = rsDepn->Value("When Acquired").toDate();
-            float rate = rsDepn->Value("prop_rate").toSingle();
-            std::string method = rsDepn->Value("prop_method").toText();
-            report_.YearDepn(acquired, opening, iDepnYear, rate, method, depreciation);
-            depreciation = nYearFraction * depreciation;
+            double depreciation = periodShare(*rsDepn, opening, "When Acquired", "prop_rate", "prop_method");
             if (opening != 0) nTotalDepreciation += roundHalfEvenTo(depreciation, 2);
         }
         DataMoveNext(rsDepn);
@@ -112,12 +119,7 @@ void OwnerStatement::PrintDepreciation() {
     CreateRecordset(rsChattels, sSQL, dao::dbOpenForwardOnly, dao::dbReadOnly);
     while (!DataEOF(rsChattels)) {
         double opening = rsChattels->Value("purchase_value").toDouble();
-        double depreciation = 0;
-        double purchased = rsChattels->Value("purchase_date").toDate();
-        float rate = rsChattels->Value("depn_rate").toSingle();
-        std::string method = rsChattels->Value("depn_method").toText();
-        report_.YearDepn(purchased, opening, iDepnYear, rate, method, depreciation);
-        depreciation = nYearFraction * depreciation;
+        double depreciation = periodShare(*rsChattels, opening, "purchase_date", "depn_rate", "depn_method");
         if (opening != 0) {
             Variant sold = rsChattels->Value("sold_yn");
             if (!sold.isNull() && sold.toBoolean()) {
@@ -129,14 +131,12 @@ void OwnerStatement::PrintDepreciation() {
                     double start = report_.YearStartDate(dFrom);
                     int months = 12 * (ole::yearOf(saleDate) - ole::yearOf(start)) +
                                  (static_cast<int>(ole::monthOf(saleDate)) - static_cast<int>(ole::monthOf(start)));
-                    nTotalDepreciation += roundHalfEvenTo(depreciation * (months / 12.0), 2);
-                } else if (saleYear > iDepnYear) {
-                    // Sold after the statement's year: held all through it.
-                    nTotalDepreciation += roundHalfEvenTo(depreciation, 2);
+                    depreciation *= months / 12.0;
+                } else if (saleYear < iDepnYear) {
+                    depreciation = 0;  // sold in an earlier year; one sold later was held all through this one
                 }
-            } else {
-                nTotalDepreciation += roundHalfEvenTo(depreciation, 2);
             }
+            nTotalDepreciation += roundHalfEvenTo(depreciation, 2);
         }
         DataMoveNext(rsChattels);
     }
