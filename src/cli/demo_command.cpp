@@ -17,6 +17,7 @@
 #include "cli/run_scope.h"
 #include "cli/statement_host.h"
 #include "core/error.h"
+#include "data/query_helpers.h"
 
 namespace brackwell::cli {
 
@@ -77,7 +78,7 @@ void run(const std::string& dir) {
     request.toText = longDate(year.to);
     std::vector<std::string> codes =
         HostDatabase::open("The sample database was just written; run the demo again").propertyCodes();
-    request.selection = sqlList(codes);
+    request.selection = SqlList(codes);
     request.propertyCount = codes.size();
 
     request.presentation = Presentation::File;

@@ -91,12 +91,12 @@ std::vector<std::string> HostDatabase::propertyCodes() {
 }
 
 std::vector<std::string> HostDatabase::propertyCodesOfOwners(const std::vector<std::string>& owners) {
-    return firstColumn("select Code from property where Code is not null and ownercode in " + sqlList(owners) +
+    return firstColumn("select Code from property where Code is not null and ownercode in " + SqlList(owners) +
                        " order by ownercode, Code");
 }
 
 HostDatabase::CodeMatch HostDatabase::matchPropertyCodes(const std::vector<std::string>& codes) {
-    std::vector<std::string> stored = firstColumn("select Code from property where Code in " + sqlList(codes));
+    std::vector<std::string> stored = firstColumn("select Code from property where Code in " + SqlList(codes));
     CodeMatch match;
     for (const std::string& code : codes) {
         auto hit = std::find_if(stored.begin(), stored.end(),
@@ -111,7 +111,7 @@ HostDatabase::CodeMatch HostDatabase::matchPropertyCodes(const std::vector<std::
 }
 
 std::vector<std::string> HostDatabase::ownersWithoutRow(const std::vector<std::string>& propertyCodes) {
-    return firstColumn("select distinct ownercode from property where Code in " + sqlList(propertyCodes) +
+    return firstColumn("select distinct ownercode from property where Code in " + SqlList(propertyCodes) +
                        " and ownercode is not null and ownercode not in (select code from owner where code is not "
                        "null) order by ownercode");
 }
@@ -134,15 +134,6 @@ std::optional<double> HostDatabase::yearEndMonth() {
     } catch (const Error& error) {
         throw RunFailure("cannot read the options row: " + error.description());
     }
-}
-
-std::string sqlList(const std::vector<std::string>& values) {
-    std::string list = "(";
-    for (const std::string& value : values) {
-        if (list.size() > 1) list += ",";
-        list += SqlQuoted(value);
-    }
-    return list + ")";
 }
 
 }  // namespace brackwell::cli

@@ -48,7 +48,4 @@ private:
     dao::DatabasePtr database_;
 };
 
-// A list of quoted text values in SQL list form, "('A','B')", every apostrophe doubled.
-std::string sqlList(const std::vector<std::string>& values);
-
 }  // namespace brackwell::cli

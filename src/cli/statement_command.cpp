@@ -13,6 +13,7 @@
 #include "cli/date_arguments.h"
 #include "cli/host_database.h"
 #include "cli/statement_host.h"
+#include "data/query_helpers.h"
 #include "statement/selection.h"
 
 namespace brackwell::cli {
@@ -186,7 +187,7 @@ void run(const StatementArguments& args) {
     if (statement.presentation == Presentation::File) refuseOutputOverDatabase(statement.outputPath, database.file());
     std::vector<std::string> codes = selectedCodes(args, database);
     // --select reaches the component as it was given, once it is known to be a list.
-    statement.selection = args.selectOption->count() > 0 ? args.select : sqlList(codes);
+    statement.selection = args.selectOption->count() > 0 ? args.select : SqlList(codes);
     statement.propertyCount = codes.size();
     const bool optionsRowMissing = !database.hasOptionsRow();
     std::vector<std::string> written;

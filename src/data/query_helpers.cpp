@@ -107,4 +107,13 @@ std::string SqlQuoted(const std::string& value) {
     return result + "'";
 }
 
+std::string SqlList(const std::vector<std::string>& values) {
+    std::string list = "(";
+    for (const std::string& value : values) {
+        if (list.size() > 1) list += ",";
+        list += SqlQuoted(value);
+    }
+    return list + ")";
+}
+
 }  // namespace brackwell

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/dao.h"
 
@@ -19,5 +20,7 @@ std::string SqlDate(double dDate);
 
 // A text value between apostrophes, every apostrophe in it doubled.
 std::string SqlQuoted(const std::string& value);
+// The values as an SQL list of quoted texts: ('A','B').
+std::string SqlList(const std::vector<std::string>& values);
 
 }  // namespace brackwell

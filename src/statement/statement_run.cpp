@@ -83,12 +83,8 @@ void OwnerStatement::OpenProperties() {
                           "The property selection is not a list of quoted property codes such as ('P1','P2')"));
         return;
     }
-    sSQL = "select ownercode, Code, address1, address2, address3 from property where Code in (";
-    for (std::size_t i = 0; i < codes->size(); ++i) {
-        if (i > 0) sSQL += ",";
-        sSQL += SqlQuoted((*codes)[i]);
-    }
-    sSQL += ") order by ownercode, code";
+    sSQL = "select ownercode, Code, address1, address2, address3 from property where Code in " + SqlList(*codes) +
+           " order by ownercode, code";
     CreateRecordset(rsProperty, sSQL, dao::dbOpenForwardOnly, dao::dbReadOnly);
 }
 
