@@ -1,21 +1,10 @@
 #include "settings/settings.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
-#include <system_error>
 
-#include "core/error.h"
 #include "platform/clock.h"
 #include "platform/locale.h"
-#include "settings/ini_file.h"
 #include "settings/registry.h"
-#include "settings/store_file.h"
 
 namespace brackwell {
 
@@ -29,57 +18,10 @@ thread_local std::int32_t iRegistryState = 0;
 constexpr std::uint32_t kQueryAndChangeAccess = 0x2003F;
 constexpr std::uint32_t kReadBufferSize = 1024;
 constexpr const char* kNullPlaceholder = "vbNullString";
-// Run-time errors of the per-user store.
-constexpr std::int32_t kInvalidArgument = 5;
-constexpr std::int32_t kPathFileAccessError = 75;
-
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? std::string(value) : std::string();
-}
-
-Error userStoreError(const std::string& what, const std::string& path, int error) {
-    return Error(kPathFileAccessError, kComponentSource,
-                 "cannot " + what + " the per-user settings file " + path + ": " + describeError(error));
-}
-
-IniFile loadUserStore(const std::string& path) {
-    StoreFileText text = readStoreFile(path);
-    if (text.error != 0) throw userStoreError("read", path, text.error);
-    IniFile file = IniFile::parse(text.content);
-    reportProblems(path, file.problems());
-    return file;
-}
 
 std::string testKey() { return std::string(kSettingsKey) + "\\Test"; }
 
 }  // namespace
-
-std::string machineStorePath() {
-    std::string path = environment("BRACKWELL_MACHINE_REGISTRY");
-    return path.empty() ? std::string("/etc/tollhaven/machine.reg") : path;
-}
-
-std::string userStorePath() {
-    if (std::string path = environment("BRACKWELL_USER_SETTINGS"); !path.empty()) return path;
-    constexpr const char* kRelative = "/tollhaven/settings.ini";
-    // A relative XDG_CONFIG_HOME is to be ignored, as the base-directory rules say.
-    if (std::string config = environment("XDG_CONFIG_HOME"); !config.empty() && config.front() == '/')
-        return config + kRelative;
-    std::string home = environment("HOME");
-    if (home.empty()) {
-        std::array<char, 4096> buffer{};
-        passwd entry{};
-        passwd* found = nullptr;
-        if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-            found->pw_dir != nullptr)
-            home = found->pw_dir;
-    }
-    if (home.empty())
-        throw Error(kPathFileAccessError, kComponentSource,
-                    "no home folder to hold the per-user settings; set HOME or BRACKWELL_USER_SETTINGS");
-    return home + "/.config" + kRelative;
-}
 
 void resetRegistryState() { iRegistryState = 0; }
 
@@ -89,7 +31,7 @@ std::string ReadSetting(const std::string& sSection, const std::string& sKey, co
         if (!QueryRegistryValue(HKEY_LOCAL_MACHINE, std::string(kSettingsKey) + "\\" + sSection, sKey, result))
             result = sDefault;
     } else {
-        result = loadUserStore(userStorePath()).value(sSection, sKey).value_or(sDefault);
+        result = ReadUserSetting(sSection, sKey).value_or(sDefault);
     }
     if (result == kNullPlaceholder) result.clear();
     return result;
@@ -117,7 +59,7 @@ bool RegistryWritable() {
 
 bool QueryRegistryValue(std::uint32_t hKey, const std::string& sKeyName, const std::string& sValueName,
                         std::string& sValue) {
-    RegistryStore store(machineStorePath());
+    const RegistryStore store = machineStore();
     RegistryKey key;
     if (store.openKey(hKey, sKeyName, kQueryAndChangeAccess, key) != kErrorSuccess) {
         sValue.clear();
@@ -134,7 +76,7 @@ bool QueryRegistryValue(std::uint32_t hKey, const std::string& sKeyName, const s
     std::string text(reinterpret_cast<const char*>(buffer.data()), size);
     if (!text.empty() && text.back() == '\0') text.pop_back();
     if (type == REG_SZ) {
-        sValue = text;
+        sValue = fromRegistryText(text);
     } else if (type == REG_DWORD) {
         // Read unsigned: a number with its highest bit set reads as 2147483648 or more.
         std::uint32_t number =
@@ -147,29 +89,15 @@ bool QueryRegistryValue(std::uint32_t hKey, const std::string& sKeyName, const s
 
 std::int32_t WriteRegistryValue(std::uint32_t hKey, const std::string& sKeyName, const std::string& sValueName,
                                 const std::string& sValue) {
-    RegistryStore store(machineStorePath());
+    const RegistryStore store = machineStore();
     RegistryKey key;
     if (std::int32_t error = store.createKey(hKey, sKeyName, key)) return error;
     // The text's own characters only: no terminating zero is stored.
-    if (std::int32_t error = store.setValue(key, sValueName, REG_SZ, sValue)) {
+    if (std::int32_t error = store.setValue(key, sValueName, REG_SZ, toRegistryText(sValue))) {
         store.closeKey(key);
         return error;
     }
     return store.closeKey(key);
-}
-
-void WriteUserSetting(const std::string& sSection, const std::string& sKey, const std::string& sValue) {
-    if (auto why = IniFile::unwritable(sSection, sKey, sValue))
-        throw Error(kInvalidArgument, kComponentSource,
-                    "cannot store the setting " + sSection + "/" + sKey + ": " + *why);
-    std::string path = userStorePath();
-    IniFile file = loadUserStore(path);
-    file.setValue(sSection, sKey, sValue);
-    std::error_code ec;
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-    if (ec) throw userStoreError("write", path, ec.value());
-    if (int error = replaceFile(path, file.text())) throw userStoreError("write", path, error);
 }
 
 }  // namespace brackwell

@@ -1,8 +1,13 @@
 #pragma once
-// The host's settings: the machine-wide store (a registry export file) when a one-time
-// test shows it can be written and read back, else the per-user store (an INI file).
+// The host's settings: the machine-wide store when a one-time test shows it can be
+// written and read back, else the per-user store. On Windows they are the registry's
+// HKEY_LOCAL_MACHINE\SOFTWARE\Tollhaven and the per-user application settings under
+// HKEY_CURRENT_USER\Software\VB and VBA Program Settings\Tollhaven; on POSIX a registry
+// export file and an INI file. (On Windows include this before <windows.h>, whose macros
+// carry the same names as the constants here.)
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace brackwell {
@@ -29,7 +34,11 @@ bool QueryRegistryValue(std::uint32_t hKey, const std::string& sKeyName, const s
 std::int32_t WriteRegistryValue(std::uint32_t hKey, const std::string& sKeyName, const std::string& sValueName,
                                 const std::string& sValue);
 
-// Where the two stores live: BRACKWELL_MACHINE_REGISTRY or /etc/tollhaven/machine.reg, and
+// The per-user store's text for a section and key, or nothing when it holds none; raises
+// an Error when the store cannot be read.
+std::optional<std::string> ReadUserSetting(const std::string& sSection, const std::string& sKey);
+
+// POSIX: where the two stores live: BRACKWELL_MACHINE_REGISTRY or /etc/tollhaven/machine.reg, and
 // BRACKWELL_USER_SETTINGS or $XDG_CONFIG_HOME/tollhaven/settings.ini (~/.config/...).
 std::string machineStorePath();
 std::string userStorePath();
