@@ -1,12 +1,10 @@
 #include "data/dao.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 
 #include "core/error.h"
@@ -41,22 +39,12 @@ std::string readHead(const std::string& path) {
     if (fs::is_directory(status)) throw cannotOpen(path, "it is a folder, not a database file");
     if (!fs::is_regular_file(status)) throw cannotOpen(path, "it is not an ordinary file");
 
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw cannotOpen(path, std::strerror(errno));
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
+    if (!file) throw cannotOpen(path, std::strerror(errno));
     std::array<char, 32> buffer{};
-    std::size_t got = 0;
-    while (got < buffer.size()) {
-        const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw cannotOpen(path, std::strerror(error));
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    file.read(buffer.data(), buffer.size());
+    if (file.bad()) throw cannotOpen(path, std::strerror(errno));
+    const auto got = static_cast<std::size_t>(file.gcount());
     return std::string(buffer.data(), got);
 }
 

@@ -21,6 +21,13 @@ bool isOrdinaryFile(const std::string& path);
 // shared library (on Windows, the DLL), or of the executable when the library is linked in.
 std::string componentFolder();
 
+// Creates a new, empty file named `base` followed by a unique suffix, readable by all and
+// writable by its owner, and puts its name in `created`; returns 0 or the errno of the failure.
+int createUniqueFile(const std::string& base, std::string& created);
+
+// Writes a file's data through to the disk (best effort), before it replaces another.
+void flushToDisk(const std::string& path);
+
 // folder + separator + name; an empty folder gives the name at the root ("/name", "\\name").
 std::string joinPath(const std::string& folder, const std::string& name);
 

@@ -1,8 +1,12 @@
 #include "platform/files.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +39,23 @@ std::string componentFolder() {
         return ec ? std::string(".") : exe.parent_path().string();
     }();
     return folder;
+}
+
+int createUniqueFile(const std::string& base, std::string& created) {
+    std::string name = base + ".XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return errno;
+    ::fchmod(fd, 0644);
+    ::close(fd);
+    created = std::move(name);
+    return 0;
+}
+
+void flushToDisk(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 }  // namespace brackwell::platform
