@@ -8,6 +8,8 @@
 #
 # DIR defaults to .deps/ in the source tree (ignored by git). Each package is unpacked to
 # DIR/PACKAGE (a link to its versioned folder); one already unpacked is not fetched again.
+# A mirror may lack a version's files: the versions apt knows are tried newest first, and
+# where only the upstream tarball can be had it is unpacked alone, with a warning.
 # mdbtools is optional: where the package sources do not serve it, the Windows build goes
 # without the .mdb import (it says so when such a file is opened) and this script warns.
 set -euo pipefail
@@ -23,7 +25,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 if [ ${#packages[@]} -eq 0 ]; then
-  packages=(sqlite3 mdbtools pugixml)
+  packages=(sqlite3 mdbtools pugixml cairo pixman libpng1.6)
 fi
 mkdir -p "$dest"
 dest=$(cd "$dest" && pwd)
@@ -69,10 +71,33 @@ EOF
 export APT_CONFIG="$apt_dir/apt.conf"
 
 apt-get update -qq
+
+# Unpacks PACKAGE into the current folder: the newest version whose files the mirror
+# serves, else the upstream tarball of the newest version without Debian's changes.
+unpack() {
+  local package=$1 version
+  for version in $(apt-cache showsrc "$package" 2>/dev/null | sed -n 's/^Version: //p' | sort -urV); do
+    if apt-get source -qq "$package=$version" >/dev/null 2>&1; then
+      return 0
+    fi
+  done
+  rm -rf ./*/
+  local orig
+  orig=$(find . -maxdepth 1 -name "*.orig.tar.*" ! -name "*.asc" | sort -rV | head -n 1)
+  if [ -n "$orig" ] && mkdir upstream && tar --no-same-owner -xf "$orig" -C upstream; then
+    echo "fetch-sources.sh: warning: only the upstream source of $package could be fetched; it is used without Debian's changes" >&2
+    local top
+    top=$(find upstream -mindepth 1 -maxdepth 1 -type d)
+    mv "$top" . && rmdir upstream
+    return 0
+  fi
+  return 1
+}
+
 work="$dest/.unpack"
 for package in "${missing[@]}"; do
   rm -rf "$work" && mkdir -p "$work"
-  if ! (cd "$work" && apt-get source -qq "$package" >/dev/null); then
+  if ! (cd "$work" && unpack "$package"); then
     if [ "$package" = mdbtools ]; then
       echo "fetch-sources.sh: warning: the source of mdbtools could not be fetched; the Windows build reads no .mdb files" >&2
       continue

@@ -19,6 +19,7 @@ $SUDO apt-get install -y --no-install-recommends \
   libbenchmark-dev \
   clang libclang-rt-14-dev \
   locales \
-  g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine libwine-dev dpkg-dev tcl
-# The Windows build compiles SQLite, libmdb and pugixml from Debian's source packages.
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine libwine-dev dpkg-dev tcl libz-mingw-w64-dev
+# The Windows build compiles SQLite, libmdb, pugixml, pixman, libpng and cairo from Debian's
+# source packages.
 $SUDO "$(dirname "$0")/fetch-sources.sh"
