@@ -2,7 +2,6 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,12 +19,9 @@ namespace pagewright {
 
 namespace {
 
-constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr std::int32_t kInvalidArgument = 5;
 // The largest image cairo makes, in pixels each way.
 constexpr double kMaxImageSide = 32767;
-
-double points(double mm) { return mm * kPointsPerMm; }
 
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
@@ -70,15 +66,6 @@ void finish(AtomicFile& file, cairo_status_t status) {
 
 void setColor(cairo_t* cairo, const Color& color) { cairo_set_source_rgb(cairo, color.red, color.green, color.blue); }
 
-PangoAlignment pangoAlignment(Align align) {
-    switch (align) {
-        case Align::Centre: return PANGO_ALIGN_CENTER;
-        case Align::Right: return PANGO_ALIGN_RIGHT;
-        case Align::Left: break;
-    }
-    return PANGO_ALIGN_LEFT;
-}
-
 // Draws the items of a page onto a cairo context whose user space is in points from the
 // top-left corner of the page. The same code serves every kind of surface.
 class PageDrawer {
@@ -89,29 +76,9 @@ public:
         for (const Item& item : page.items) std::visit(*this, item);
     }
 
-    // A text sits at the top of its box, against the left edge, the middle or the right
-    // edge. A text wider than its box is shortened to end in an ellipsis inside it, so it
-    // never runs into its neighbours or off the page.
     void operator()(const TextItem& item) {
-        if (item.text.empty()) return;
-        PangoLayout* layout = fonts_.layout(item.font, item.text.data(), static_cast<int>(item.text.size()));
-        pango_layout_set_alignment(layout, pangoAlignment(item.align));
-        pango_layout_set_width(layout, item.box.width > 0 ? pango_units_from_double(points(item.box.width)) : -1);
-        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-        PangoRectangle ink;
-        PangoRectangle logical;
-        pango_layout_get_extents(layout, &ink, &logical);
-        double x = points(item.box.x);
-        if (item.align != Align::Left && pango_layout_is_ellipsized(layout)) {
-            // Pango leaves the width the shortened text does not use after the ellipsis;
-            // moving the text over by it keeps the text against its edge or middle.
-            const double unused = static_cast<double>(logical.x + logical.width - ink.x - ink.width) / PANGO_SCALE;
-            x += item.align == Align::Right ? unused : unused / 2;
-        }
-        const double y = points(item.box.y) - static_cast<double>(logical.y) / PANGO_SCALE;
         setColor(cairo_, item.color);
-        cairo_move_to(cairo_, x, y);
-        pango_cairo_show_layout(cairo_, layout);
+        fonts_.draw(item);
     }
 
     // Scaled to fit the box, keeping its aspect ratio, and centred in it.
@@ -165,6 +132,15 @@ private:
 
 }  // namespace
 
+void drawPages(cairo_t* cairo, const Document& document) {
+    PictureCache pictures;
+    PageDrawer drawer(cairo, pictures);
+    for (const Page& page : pagesOf(document)) {
+        drawer.draw(page);
+        cairo_show_page(cairo);
+    }
+}
+
 void renderPdf(const Document& document, const std::string& path) {
     checkPageSize(document);
     AtomicFile file(path);
@@ -172,12 +148,7 @@ void renderPdf(const Document& document, const std::string& path) {
                                                                  points(document.heightMm)));
     {
         const CairoPtr cairo(cairo_create(surface.get()));
-        PictureCache pictures;
-        PageDrawer drawer(cairo.get(), pictures);
-        for (const Page& page : pagesOf(document)) {
-            drawer.draw(page);
-            cairo_show_page(cairo.get());
-        }
+        drawPages(cairo.get(), document);
     }
     cairo_surface_finish(surface.get());
     finish(file, cairo_surface_status(surface.get()));

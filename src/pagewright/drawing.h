@@ -1,12 +1,18 @@
 #pragma once
-// Draws a laid-out document with cairo and pango: a PDF with embedded fonts and
-// selectable text, or PNG page images, from the same drawing code.
+// Draws a laid-out document with cairo: a PDF with embedded fonts and selectable text,
+// PNG page images, or the pages of a print job, from the same drawing code.
+
+#include <cairo.h>
 
 #include <string>
 
 #include "pagewright/page_model.h"
 
 namespace pagewright {
+
+// Draws every page onto `cairo`, whose user space is in points from the top-left corner of
+// the page, each page ended with cairo_show_page; a document without pages is one blank page.
+void drawPages(cairo_t* cairo, const Document& document);
 
 // Writes the whole document as one PDF file. Raises brackwell::Error when the file
 // cannot be written.

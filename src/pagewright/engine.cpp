@@ -1,7 +1,5 @@
 #include "pagewright/engine.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,7 +10,7 @@
 #include "pagewright/errors.h"
 #include "pagewright/json_renderer.h"
 #include "pagewright/printing.h"
-#include "pagewright/terminal_pager.h"
+#include "pagewright/preview.h"
 #include "pagewright/text_renderer.h"
 #include "platform/clock.h"
 
@@ -43,29 +41,6 @@ void writeText(const std::string& path, const std::string& text) {
     file.write(text.data(), text.size());
     file.commit();
 }
-
-void writeToStandardOutput(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
-
-// A temporary PDF for one print job, removed once the job is handed over.
-class PrintFile {
-public:
-    PrintFile() {
-        path_ = (std::filesystem::temp_directory_path() / "pagewright-print-XXXXXX.pdf").string();
-        int fd = ::mkstemps(path_.data(), 4);
-        if (fd < 0) raiseFileAccessError(path_, "cannot create a temporary file for printing");
-        ::close(fd);
-    }
-    ~PrintFile() { ::unlink(path_.c_str()); }
-    PrintFile(const PrintFile&) = delete;
-    PrintFile& operator=(const PrintFile&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // Counts one level of nesting for as long as it lives.
 class Counted {
@@ -161,16 +136,8 @@ void Engine::NewPage() {
 void Engine::Show() {
     composer("Show");
     if (options_.destination == codes::kPreview) {
-        std::vector<std::string> pages = renderTextPages(document());
-        if (TerminalPager::canRun(STDIN_FILENO, STDOUT_FILENO)) {
-            if (!pager_) pager_ = std::make_unique<TerminalPager>([this] { return printRequested(); }, STDIN_FILENO, STDOUT_FILENO);
-            pager_->show(pages);
-        }
-        if (!pager_ || !pager_->isOpen()) {
-            std::string text;
-            for (std::size_t i = 0; i < pages.size(); ++i) text += (i > 0 ? "\f" : "") + pages[i];
-            writeToStandardOutput(text);
-        }
+        if (!preview_) preview_ = std::make_unique<Preview>([this] { return printRequested(); });
+        preview_->show(document());
     } else if (options_.destination == codes::kPrinter) {
         print();
     } else {
@@ -183,7 +150,7 @@ bool Engine::Finished() {
     // Inside the print event the component waits on its rebuild for the printer, which is
     // done once the job is accepted; the preview it came from stays open meanwhile.
     if (printEvents_ > 0) return printShown_;
-    return shown_ && !(pager_ && pager_->isOpen());
+    return shown_ && !(preview_ && preview_->isOpen());
 }
 
 bool& Engine::shownFlag() { return printEvents_ > 0 ? printShown_ : shown_; }
@@ -220,9 +187,7 @@ void Engine::writeExport() {
 }
 
 void Engine::print() {
-    PrintFile file;
-    renderPdf(document(), file.path());
-    printPdf(file.path(), options_.printerQueue, std::filesystem::path(layout_->path).stem().string());
+    printDocument(document(), options_.printerQueue, std::filesystem::path(layout_->path).stem().string());
     ++printJobs_;
 }
 

@@ -19,7 +19,7 @@
 
 namespace pagewright {
 
-class TerminalPager;
+class Preview;
 
 // Destinations beyond those of the contract.
 namespace destination {
@@ -44,8 +44,9 @@ public:
     void Destination(std::int32_t code) override;
     std::int32_t Destination() override;
     void PrintSection(const std::string& name) override;
-    // Preview: the pager in a terminal, else the text pages on standard output. Printer:
-    // the PDF goes to the configured queue. Files: the export is written.
+    // Preview: the pager in a terminal (else the text pages on standard output), or the
+    // preview window on Windows. Printer: the pages go to the configured printer. Files:
+    // the export is written.
     void Show() override;
     void NewPage() override;
     // True once the shown report is done with: the preview closed, the print job
@@ -77,7 +78,7 @@ private:
     std::shared_ptr<const Layout> layout_;
     std::map<std::string, std::unique_ptr<SectionState>, std::less<>> sections_;
     std::optional<Composer> composer_;
-    std::unique_ptr<TerminalPager> pager_;
+    std::unique_ptr<Preview> preview_;
     // The report built outside the print event has been shown; and, apart from it, the
     // rebuild inside the event, so that a failed rebuild leaves the preview's state alone.
     bool shown_ = false;

@@ -1,13 +1,12 @@
 #pragma once
-// The text shaping state of one cairo surface: its pango context, made once, and one
-// pango layout per font, reused for every text drawn in that font.
+// The fonts of one cairo surface and the drawing of one line of text in them. A text is
+// measured with the same font it is drawn with, so that right-aligned amounts and
+// shortened texts land where the page model puts them on every system: pango over
+// fontconfig on Linux, cairo's Windows font backend on Windows.
 
 #include <cairo.h>
-#include <pango/pango.h>
 
 #include <memory>
-#include <utility>
-#include <vector>
 
 #include "pagewright/page_model.h"
 
@@ -15,19 +14,33 @@ namespace pagewright {
 
 class FontCache {
 public:
-    // A context for drawing on `cairo` with one cairo user unit per point.
+    // Fonts for drawing on `cairo`, whose user space is in points.
     explicit FontCache(cairo_t* cairo);
     ~FontCache();
     FontCache(const FontCache&) = delete;
     FontCache& operator=(const FontCache&) = delete;
 
-    // The layout for this font, holding `text`.
-    PangoLayout* layout(const FontSpec& font, const char* text, int length);
+    // Draws the text in the current source colour at the top of its box, against the left
+    // edge, the middle or the right edge. A text wider than its box is shortened to end in
+    // an ellipsis inside it, so it never runs into its neighbours or off the page. A font
+    // the system lacks is replaced by one it has, which is said once on standard error.
+    void draw(const TextItem& item);
 
 private:
-    PangoContext* context_;
-    std::vector<std::pair<FontSpec, PangoLayout*>> layouts_;
-    std::size_t lastUsed_ = 0;
+    class Fonts;
+    std::unique_ptr<Fonts> fonts_;
 };
+
+// How a line of text measured, in points from its origin: its advance, the right edge of
+// its ink, and whether it was shortened to fit its box.
+struct LineExtents {
+    double advance = 0;
+    double inkRight = 0;
+    bool shortened = false;
+};
+
+// Where a measured line starts so that it sits at its box's alignment edge. A shortened
+// line keeps the ink of its ellipsis, not its advance, against the right edge or middle.
+double lineStart(const TextItem& item, const LineExtents& line);
 
 }  // namespace pagewright

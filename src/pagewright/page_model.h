@@ -10,6 +10,11 @@
 
 namespace pagewright {
 
+inline constexpr double kPointsPerMm = 72.0 / 25.4;
+
+// Millimetres in points, the unit of the drawing surfaces.
+inline constexpr double points(double mm) { return mm * kPointsPerMm; }
+
 struct Color {
     double red = 0, green = 0, blue = 0;  // 0..1
     bool operator==(const Color&) const = default;

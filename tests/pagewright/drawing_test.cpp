@@ -31,8 +31,6 @@ namespace {
 using brackwell::testing::TempDir;
 namespace fs = std::filesystem;
 
-constexpr double kPointsPerMm = 72.0 / 25.4;
-
 // Runs a command and returns what it printed; a failing command fails the test.
 std::string run(const std::string& command) {
     std::string output;

@@ -1,13 +1,18 @@
 #include "pagewright/printing.h"
 
 #include <cups/cups.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "core/error.h"
+#include "pagewright/atomic_file.h"
+#include "pagewright/drawing.h"
 #include "pagewright/errors.h"
 
 namespace pagewright {
@@ -35,7 +40,31 @@ struct DestinationFreer {
     void operator()(cups_dest_t* destination) const { cupsFreeDests(1, destination); }
 };
 
+// A temporary PDF for one print job, removed once the job is handed over.
+class PrintFile {
+public:
+    PrintFile() {
+        path_ = (std::filesystem::temp_directory_path() / "pagewright-print-XXXXXX.pdf").string();
+        int fd = ::mkstemps(path_.data(), 4);
+        if (fd < 0) raiseFileAccessError(path_, "cannot create a temporary file for printing");
+        ::close(fd);
+    }
+    ~PrintFile() { ::unlink(path_.c_str()); }
+    PrintFile(const PrintFile&) = delete;
+    PrintFile& operator=(const PrintFile&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 }  // namespace
+
+void printDocument(const Document& document, const std::string& queue, const std::string& title) {
+    PrintFile file;
+    renderPdf(document, file.path());
+    printPdf(file.path(), queue, title);
+}
 
 void printPdf(const std::string& pdfPath, const std::string& queue, const std::string& title) {
     if (!std::ifstream(pdfPath, std::ios::binary)) {

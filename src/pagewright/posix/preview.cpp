@@ -1,0 +1,46 @@
+#include "pagewright/preview.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "pagewright/terminal_pager.h"
+#include "pagewright/text_renderer.h"
+
+namespace pagewright {
+
+// The pager, made on the first showing that has a terminal and kept while it is open.
+class Preview::View {
+public:
+    explicit View(PrintRequest onPrint) : onPrint_(std::move(onPrint)) {}
+
+    void show(const Document& document) {
+        const std::vector<std::string> pages = renderTextPages(document);
+        if (TerminalPager::canRun(STDIN_FILENO, STDOUT_FILENO)) {
+            if (!pager_) pager_.emplace(onPrint_, STDIN_FILENO, STDOUT_FILENO);
+            pager_->show(pages);
+        }
+        if (isOpen()) return;
+        std::string text;
+        for (std::size_t i = 0; i < pages.size(); ++i) text += (i > 0 ? "\f" : "") + pages[i];
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+
+    bool isOpen() const { return pager_ && pager_->isOpen(); }
+
+private:
+    PrintRequest onPrint_;
+    std::optional<TerminalPager> pager_;
+};
+
+Preview::Preview(PrintRequest onPrint) : view_(std::make_unique<View>(std::move(onPrint))) {}
+
+Preview::~Preview() = default;
+
+void Preview::show(const Document& document) { view_->show(document); }
+
+bool Preview::isOpen() const { return view_->isOpen(); }
+
+}  // namespace pagewright

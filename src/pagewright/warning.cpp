@@ -1,0 +1,17 @@
+#include "pagewright/warning.h"
+
+#include <iostream>
+#include <mutex>
+#include <set>
+
+namespace pagewright {
+
+void warnOnce(const std::string& subject, const std::string& message) {
+    static std::mutex mutex;
+    static std::set<std::string> warned;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!warned.insert(subject).second) return;
+    std::cerr << "pagewright: " << message << std::endl;
+}
+
+}  // namespace pagewright

@@ -1,0 +1,13 @@
+#pragma once
+// Warnings about a report that still goes on (a picture left out, a font replaced), said
+// on standard error once per subject and process, however many pages meet it.
+
+#include <string>
+
+namespace pagewright {
+
+// Writes "pagewright: " and `message` as one line, unless a warning about `subject` was
+// already given.
+void warnOnce(const std::string& subject, const std::string& message);
+
+}  // namespace pagewright
