@@ -29,6 +29,14 @@ public:
     const std::string& target() const { return target_; }
 
 private:
+    // The system's part (posix/, windows/), each setting errno when it fails: creates a new
+    // file for writing (-1 when it exists or cannot be made), writes a file through to the
+    // disk, renames a file over another, removes one.
+    static int openNew(const std::string& path);
+    static bool syncToDisk(int fd);
+    static bool replace(const std::string& from, const std::string& to);
+    static void remove(const std::string& path);
+
     [[noreturn]] void fail(const std::string& reason);
     // Writes out the buffer; false after a failed write.
     bool flush();

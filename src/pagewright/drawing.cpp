@@ -44,12 +44,6 @@ void checkPageSize(const Document& document) {
     }
 }
 
-// A document without pages still gives one blank page, so that the output exists.
-const std::vector<Page>& pagesOf(const Document& document) {
-    static const std::vector<Page> blank(1);
-    return document.pages.empty() ? blank : document.pages;
-}
-
 cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned int length) {
     return static_cast<AtomicFile*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
@@ -65,6 +59,8 @@ void finish(AtomicFile& file, cairo_status_t status) {
 }
 
 void setColor(cairo_t* cairo, const Color& color) { cairo_set_source_rgb(cairo, color.red, color.green, color.blue); }
+
+}  // namespace
 
 // Draws the items of a page onto a cairo context whose user space is in points from the
 // top-left corner of the page. The same code serves every kind of surface.
@@ -130,16 +126,16 @@ private:
     PictureCache& pictures_;
 };
 
-}  // namespace
-
-void drawPages(cairo_t* cairo, const Document& document) {
-    PictureCache pictures;
-    PageDrawer drawer(cairo, pictures);
-    for (const Page& page : pagesOf(document)) {
-        drawer.draw(page);
-        cairo_show_page(cairo);
-    }
+const std::vector<Page>& pagesOf(const Document& document) {
+    static const std::vector<Page> blank(1);
+    return document.pages.empty() ? blank : document.pages;
 }
+
+PagePainter::PagePainter(cairo_t* cairo) : pictures_(std::make_unique<PictureCache>()), drawer_(std::make_unique<PageDrawer>(cairo, *pictures_)) {}
+
+PagePainter::~PagePainter() = default;
+
+void PagePainter::draw(const Page& page) { drawer_->draw(page); }
 
 void renderPdf(const Document& document, const std::string& path) {
     checkPageSize(document);
@@ -148,7 +144,11 @@ void renderPdf(const Document& document, const std::string& path) {
                                                                  points(document.heightMm)));
     {
         const CairoPtr cairo(cairo_create(surface.get()));
-        drawPages(cairo.get(), document);
+        PagePainter painter(cairo.get());
+        for (const Page& page : pagesOf(document)) {
+            painter.draw(page);
+            cairo_show_page(cairo.get());
+        }
     }
     cairo_surface_finish(surface.get());
     finish(file, cairo_surface_status(surface.get()));

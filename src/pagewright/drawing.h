@@ -4,15 +4,37 @@
 
 #include <cairo.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "pagewright/page_model.h"
 
 namespace pagewright {
 
-// Draws every page onto `cairo`, whose user space is in points from the top-left corner of
-// the page, each page ended with cairo_show_page; a document without pages is one blank page.
-void drawPages(cairo_t* cairo, const Document& document);
+class PageDrawer;
+class PictureCache;
+
+// Draws pages onto one cairo context whose user space is in points from the top-left
+// corner of the page, each picture decoded once for all of them: the one drawing code of
+// the PDF, the PNG images, the printer and the preview window.
+class PagePainter {
+public:
+    explicit PagePainter(cairo_t* cairo);
+    ~PagePainter();
+    PagePainter(const PagePainter&) = delete;
+    PagePainter& operator=(const PagePainter&) = delete;
+
+    void draw(const Page& page);
+
+private:
+    std::unique_ptr<PictureCache> pictures_;
+    std::unique_ptr<PageDrawer> drawer_;
+};
+
+// The pages a document draws: one blank page for a document without pages, so that the
+// output exists.
+const std::vector<Page>& pagesOf(const Document& document);
 
 // Writes the whole document as one PDF file. Raises brackwell::Error when the file
 // cannot be written.
