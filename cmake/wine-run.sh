@@ -20,6 +20,9 @@ mkdir -p "$(dirname "$WINEPREFIX")"
   flock 9
   if [ ! -f "$WINEPREFIX/.ready" ]; then
     wineboot -u >/dev/null 2>&1
+    # Windows without a display: Wine's null graphics driver, unless a test brings its own
+    # display (DISPLAY set by the caller is kept out below either way).
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
     wineserver -w
     touch "$WINEPREFIX/.ready"
   fi

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -19,6 +20,8 @@
 #include <sstream>
 
 #include "core/error.h"
+#include "pagewright/engine.h"
+#include "sample_layout.h"
 #include "support/temp_dir.h"
 
 // Fontconfig and pango's font matching thread keep their caches for the life of the
@@ -104,8 +107,9 @@ public:
     int height() const { return cairo_image_surface_get_height(surface_); }
     // The pixel at a point of the page given in mm, as 0xRRGGBB.
     unsigned pixelAtMm(double xMm, double yMm, double dotsPerInch) const {
-        const int x = static_cast<int>(xMm / 25.4 * dotsPerInch);
-        const int y = static_cast<int>(yMm / 25.4 * dotsPerInch);
+        return pixel(static_cast<int>(xMm / 25.4 * dotsPerInch), static_cast<int>(yMm / 25.4 * dotsPerInch));
+    }
+    unsigned pixel(int x, int y) const {
         const unsigned char* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
         return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
     }
@@ -516,6 +520,66 @@ TEST(DrawingWrite, FailedWriteKeepsThePreviousFile) {
     EXPECT_EQ(brackwell::testing::readFile(pdf), "previous pdf");
     EXPECT_EQ(brackwell::testing::readFile(png), "previous png");
     EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"out.pdf", "out.png"}));
+}
+
+// --- Against another system's drawing ----------------------------------------------------
+
+// With BRACKWELL_OTHER_DRAWING naming the folder where another system's build left its
+// ReferenceDrawing files (cmake/compare-drawings.sh has the Windows build write them), the
+// same statement drawn here has the same pages and texts, every word within half a point
+// of where the other put it, and PNG pages of the same size whose pixels differ little.
+TEST(DrawingReference, MatchesTheOtherSystemsDrawing) {
+    const char* other = std::getenv("BRACKWELL_OTHER_DRAWING");
+    if (other == nullptr || *other == '\0') GTEST_SKIP() << "BRACKWELL_OTHER_DRAWING names no other system's drawing";
+    const fs::path theirs(other);
+    testing::FixedMoment moment;
+    TempDir dir;
+    const std::string pdf = dir.file("statement.pdf");
+    const std::string png = dir.file("statement.png");
+    for (const auto& [code, path] : {std::pair{brackwell::destination::kPdfFile, pdf}, std::pair{destination::kPngFiles, png}}) {
+        Engine engine(brackwell::EngineOptions{code, path, ""});
+        testing::buildOwnerStatement(engine);
+        engine.Show();
+    }
+
+    const std::string theirPdf = (theirs / "statement.pdf").string();
+    EXPECT_EQ(run("pdftotext -layout '" + theirPdf + "' -"), run("pdftotext -layout '" + pdf + "' -"));
+    const std::vector<Word> ours = wordsOf(pdf);
+    const std::vector<Word> their = wordsOf(theirPdf);
+    ASSERT_EQ(their.size(), ours.size());
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        EXPECT_EQ(their[i].text, ours[i].text);
+        EXPECT_NEAR(their[i].xMin, ours[i].xMin, 0.5) << ours[i].text;
+        EXPECT_NEAR(their[i].xMax, ours[i].xMax, 0.5) << ours[i].text;
+        EXPECT_NEAR(their[i].yMin, ours[i].yMin, 0.5) << ours[i].text;
+        EXPECT_NEAR(their[i].yMax, ours[i].yMax, 0.5) << ours[i].text;
+    }
+
+    for (int page = 1; page <= 2; ++page) {
+        const Image mine(pngPagePath(png, page, 2));
+        const Image yours(pngPagePath((theirs / "statement.png").string(), page, 2));
+        ASSERT_TRUE(mine.ok() && yours.ok()) << page;
+        ASSERT_EQ(yours.width(), mine.width());
+        ASSERT_EQ(yours.height(), mine.height());
+        // Glyph edges are smoothed a little differently; shapes in other places are not.
+        double difference = 0;
+        long far = 0;
+        for (int y = 0; y < mine.height(); ++y) {
+            for (int x = 0; x < mine.width(); ++x) {
+                const unsigned a = mine.pixel(x, y), b = yours.pixel(x, y);
+                int largest = 0;
+                for (int shift : {0, 8, 16}) {
+                    const int channel = std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+                    difference += channel;
+                    largest = std::max(largest, channel);
+                }
+                if (largest > 128) ++far;
+            }
+        }
+        const double pixels = static_cast<double>(mine.width()) * mine.height();
+        EXPECT_LT(difference / (3 * pixels), 1.5) << "mean difference per channel on page " << page;
+        EXPECT_LT(static_cast<double>(far) / pixels, 0.005) << "pixels far apart on page " << page;
+    }
 }
 
 }  // namespace

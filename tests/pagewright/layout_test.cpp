@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/error.h"
 #include "pagewright/errors.h"
 #include "support/temp_dir.h"
@@ -60,7 +62,7 @@ TEST(Layout, ReadsPageFontsSectionsAndElements) {
     EXPECT_TRUE(footerText.name.empty());
     const auto& picture = std::get<PictureControl>(header.elements[1]);
     EXPECT_EQ(picture.name, "reportlogo");
-    EXPECT_EQ(picture.item.path, "/layouts/logo.bmp");
+    EXPECT_EQ(picture.item.path, std::filesystem::path("/layouts/logo.bmp").make_preferred().string());
     const auto& line = std::get<LineItem>(header.elements[2]);
     EXPECT_EQ(line.widthPt, 1.5);
     EXPECT_EQ(line.x2, 170);

@@ -15,7 +15,7 @@
 namespace pagewright {
 namespace {
 
-const std::string kOwnerLayout = BRACKWELL_SOURCE_DIR "/layouts/owner.rdn";
+using testing::kOwnerLayout;
 
 TEST(OwnerLayout, HasEverySectionAndControlTheStatementFills) {
     const std::pair<const char*, std::vector<const char*>> filled[] = {

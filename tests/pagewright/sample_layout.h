@@ -84,4 +84,39 @@ inline void buildThreePages(Engine& engine, const std::string& layout) {
     }
 }
 
+// The shipped owner statement layout.
+inline const std::string kOwnerLayout = BRACKWELL_SOURCE_DIR "/layouts/owner.rdn";
+
+// A two-page owner statement in the shipped layout, its logo included: a period, both
+// addresses, 40 lines of income with amounts of several widths, one shortened description,
+// a group total and a negative net total. Every system draws it, so that their drawings
+// can be compared.
+inline void buildOwnerStatement(Engine& engine) {
+    engine.LoadLayout(kOwnerLayout);
+    brackwell::ReportSection& header = engine.Section("Header");
+    header.Control("DateRange").Text("Transactions From 1 April 2004 to 31 March 2005");
+    header.Control("reportlogo").Text(BRACKWELL_SOURCE_DIR "/layouts/reportlogo.bmp");
+    const char* owner[] = {"Harwood Holdings Ltd", "14 Quay Street", "Port Alden", "AL4 2QT"};
+    const char* property[] = {"HW01", "3 Tannery Lane", "Brackwell", "BW2 9RD"};
+    for (int i = 0; i < 4; ++i) {
+        header.Control("OA" + std::to_string(i + 1)).Text(owner[i]);
+        header.Control("PA" + std::to_string(i + 1)).Text(property[i]);
+    }
+    engine.PrintSection("Header");
+    engine.Section("GroupHeader").Control("Group").Text("Income");
+    engine.PrintSection("GroupHeader");
+    for (int i = 0; i < 40; ++i) {
+        brackwell::ReportSection& detail = engine.Section("detail");
+        detail.Control("code").Text(std::to_string(4100 + i));
+        detail.Control("group").Text(i == 7 ? "Reimbursement of water rates, drainage and the common-area cleaning contract"
+                                            : i % 3 ? "Rent received" : "Water rates");
+        detail.Control("value").Text(i % 4 == 0 ? "1,234,567.89" : i % 4 == 1 ? "7.00" : i % 4 == 2 ? "-12.30" : "450.05");
+        engine.PrintSection("detail");
+    }
+    engine.Section("GroupFooter").Control("Value").Text("12,358,958.40");
+    engine.PrintSection("GroupFooter");
+    engine.Section("footer").Control("total").Text("-1,045.77");
+    engine.PrintSection("footer");
+}
+
 }  // namespace pagewright::testing
