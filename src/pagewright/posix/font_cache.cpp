@@ -68,6 +68,12 @@ private:
                 pango_layout_set_font_description(created, description);
                 pango_font_description_free(description);
                 pango_layout_set_ellipsize(created, PANGO_ELLIPSIZE_END);
+                // No ligatures: "fi" stays two glyphs, as the Windows drawing has them, so
+                // that a text measures the same on both systems.
+                PangoAttrList* attributes = pango_attr_list_new();
+                pango_attr_list_insert(attributes, pango_attr_font_features_new("liga 0, clig 0"));
+                pango_layout_set_attributes(created, attributes);
+                pango_attr_list_unref(attributes);
                 layouts_.emplace_back(font, created);
             }
         }
