@@ -2,8 +2,9 @@
 // Ctrl-C while a report engine exists: the first interrupt asks the run to stop adding to
 // the report (the engine reports it as cancelled); a second ends the program as an
 // interrupt normally does, after putting back the terminal settings the preview changed.
+// On Windows the console's Ctrl-C and Ctrl-Break count, where the host has a console.
 
-#include <termios.h>
+struct termios;
 
 namespace pagewright {
 
