@@ -1,12 +1,10 @@
 #pragma once
-// Ctrl-C while a report engine exists (on Windows, a console's Ctrl-C): the first interrupt
-// asks the run to stop adding to the report (the engine reports it as cancelled); a second
-// ends the program as an interrupt normally does, after putting back the terminal settings
-// the preview changed.
+// Ctrl-C while a report engine exists: the first interrupt asks the run to stop adding to
+// the report (the engine reports it as cancelled); a second ends the program as an
+// interrupt normally does, after putting back the terminal settings the preview changed.
+// On Windows the console's Ctrl-C and Ctrl-Break count, where the host has a console.
 
-#ifndef _WIN32
-#include <termios.h>
-#endif
+struct termios;
 
 namespace pagewright {
 
@@ -26,10 +24,8 @@ public:
 // Ctrl-C would.
 void noteInterrupt();
 
-#ifndef _WIN32
 // The terminal settings to put back on `fd` before a second interrupt ends the program;
 // nullptr forgets them.
 void setTerminalToRestore(int fd, const termios* settings);
-#endif
 
 }  // namespace pagewright

@@ -1,5 +1,7 @@
 #include "pagewright/interrupt.h"
 
+#include <termios.h>
+
 #include <csignal>
 
 namespace pagewright {
