@@ -12,7 +12,7 @@ $SUDO apt-get install -y --no-install-recommends \
   libcairo2-dev libpango1.0-dev fonts-dejavu-core \
   libgdk-pixbuf-2.0-dev \
   libpugixml-dev \
-  libcups2-dev cups cups-client cups-bsd printer-driver-cups-pdf \
+  libcups2-dev cups cups-client cups-bsd ghostscript \
   libcli11-dev nlohmann-json3-dev \
   libgtest-dev libgmock-dev poppler-utils \
   libbenchmark-dev \
