@@ -1,8 +1,9 @@
 #pragma once
-// The repair every SQL text gets before it runs: the words true and false become -1 and 0
-// (outside quoted values only, where the repaired text's apostrophes pair up so that its
-// values can be told), and apostrophes that an unescaped value (a name such as O'Brien)
-// left in the text are doubled. A pure function of the text.
+// The repair every SQL text gets before it runs: apostrophes that an unescaped value (a
+// name such as O'Brien) left in the text are doubled, and the words true and false become
+// -1 and 0: outside quoted values where the repaired text's apostrophes pair up, and
+// everywhere where they do not, since its values then cannot be told. A pure function of
+// the text.
 
 #include <string>
 #include <string_view>
