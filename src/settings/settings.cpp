@@ -53,6 +53,62 @@ IniFile loadUserStore(const std::string& path) {
 
 std::string testKey() { return std::string(kSettingsKey) + "\\Test"; }
 
+std::string sectionKey(const std::string& sSection) { return std::string(kSettingsKey) + "\\" + sSection; }
+
+std::string withoutPlaceholder(std::string value) { return value == kNullPlaceholder ? std::string() : value; }
+
+// Reads a value of the machine-wide store as QueryRegistryValue describes, opening its key
+// with the given access rights.
+bool queryMachineValue(std::uint32_t hKey, const std::string& sKeyName, const std::string& sValueName,
+                       std::uint32_t access, std::string& sValue) {
+    RegistryStore store(machineStorePath());
+    RegistryKey key;
+    if (store.openKey(hKey, sKeyName, access, key) != kErrorSuccess) {
+        sValue.clear();
+        return false;
+    }
+    std::array<unsigned char, kReadBufferSize> buffer{};
+    std::uint32_t type = 0;
+    std::uint32_t size = kReadBufferSize;
+    if (store.queryValue(key, sValueName, type, buffer.data(), size) != kErrorSuccess) {
+        sValue.clear();
+        store.closeKey(key);
+        return false;
+    }
+    std::string text(reinterpret_cast<const char*>(buffer.data()), size);
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+    if (type == REG_SZ) {
+        sValue = text;
+    } else if (type == REG_DWORD) {
+        // Read unsigned: a number with its highest bit set reads as 2147483648 or more.
+        std::uint32_t number =
+            buffer[0] | buffer[1] << 8 | buffer[2] << 16 | static_cast<std::uint32_t>(buffer[3]) << 24;
+        sValue = std::to_string(number);
+    }
+    store.closeKey(key);
+    return true;
+}
+
+// A decimal text that a REG_DWORD holds: digits only, at most 4294967295.
+std::optional<std::uint32_t> dwordOf(const std::string& text) {
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const unsigned long long number = std::stoull(text);
+    if (number > 0xFFFFFFFFull) return std::nullopt;
+    return static_cast<std::uint32_t>(number);
+}
+
+std::string registryErrorText(std::int32_t code) {
+    switch (code) {
+        case kErrorAccessDenied: return "this user may not write it";
+        case kErrorPathNotFound: return "its folder does not exist";
+        case kErrorDiskFull: return "the disk is full";
+        case kErrorBadDatabase: return "it is not a registry export file that can be rewritten";
+        case kErrorInvalidParameter: return "a section or key cannot hold a line break";
+        default: return "system error " + std::to_string(code);
+    }
+}
+
 }  // namespace
 
 std::string machineStorePath() {
@@ -86,7 +142,7 @@ void resetRegistryState() { iRegistryState = 0; }
 std::string ReadSetting(const std::string& sSection, const std::string& sKey, const std::string& sDefault) {
     std::string result;
     if (RegistryWritable()) {
-        if (!QueryRegistryValue(HKEY_LOCAL_MACHINE, std::string(kSettingsKey) + "\\" + sSection, sKey, result))
+        if (!QueryRegistryValue(HKEY_LOCAL_MACHINE, sectionKey(sSection), sKey, result))
             result = sDefault;
     } else {
         result = loadUserStore(userStorePath()).value(sSection, sKey).value_or(sDefault);
@@ -117,32 +173,7 @@ bool RegistryWritable() {
 
 bool QueryRegistryValue(std::uint32_t hKey, const std::string& sKeyName, const std::string& sValueName,
                         std::string& sValue) {
-    RegistryStore store(machineStorePath());
-    RegistryKey key;
-    if (store.openKey(hKey, sKeyName, kQueryAndChangeAccess, key) != kErrorSuccess) {
-        sValue.clear();
-        return false;
-    }
-    std::array<unsigned char, kReadBufferSize> buffer{};
-    std::uint32_t type = 0;
-    std::uint32_t size = kReadBufferSize;
-    if (store.queryValue(key, sValueName, type, buffer.data(), size) != kErrorSuccess) {
-        sValue.clear();
-        store.closeKey(key);
-        return false;
-    }
-    std::string text(reinterpret_cast<const char*>(buffer.data()), size);
-    if (!text.empty() && text.back() == '\0') text.pop_back();
-    if (type == REG_SZ) {
-        sValue = text;
-    } else if (type == REG_DWORD) {
-        // Read unsigned: a number with its highest bit set reads as 2147483648 or more.
-        std::uint32_t number =
-            buffer[0] | buffer[1] << 8 | buffer[2] << 16 | static_cast<std::uint32_t>(buffer[3]) << 24;
-        sValue = std::to_string(number);
-    }
-    store.closeKey(key);
-    return true;
+    return queryMachineValue(hKey, sKeyName, sValueName, kQueryAndChangeAccess, sValue);
 }
 
 std::int32_t WriteRegistryValue(std::uint32_t hKey, const std::string& sKeyName, const std::string& sValueName,
@@ -162,7 +193,7 @@ void WriteUserSetting(const std::string& sSection, const std::string& sKey, cons
     if (auto why = IniFile::unwritable(sSection, sKey, sValue))
         throw Error(kInvalidArgument, kComponentSource,
                     "cannot store the setting " + sSection + "/" + sKey + ": " + *why);
-    std::string path = userStorePath();
+    const std::string path = userStorePath();
     IniFile file = loadUserStore(path);
     file.setValue(sSection, sKey, sValue);
     std::error_code ec;
@@ -170,6 +201,48 @@ void WriteUserSetting(const std::string& sSection, const std::string& sKey, cons
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
     if (ec) throw userStoreError("write", path, ec.value());
     if (int error = replaceFile(path, file.text())) throw userStoreError("write", path, error);
+}
+
+std::optional<std::string> ReadUserSetting(const std::string& sSection, const std::string& sKey) {
+    std::optional<std::string> value = loadUserStore(userStorePath()).value(sSection, sKey);
+    if (value) value = withoutPlaceholder(*value);
+    return value;
+}
+
+std::optional<std::string> ReadMachineSetting(const std::string& sSection, const std::string& sKey) {
+    std::string value;
+    if (!queryMachineValue(HKEY_LOCAL_MACHINE, sectionKey(sSection), sKey, kKeyQueryValue, value)) return std::nullopt;
+    return withoutPlaceholder(value);
+}
+
+void WriteMachineSetting(const std::string& sSection, const std::string& sKey, const std::string& sValue) {
+    const std::string path = machineStorePath();
+    RegistryStore store(path);
+    RegistryKey key;
+    std::int32_t error = store.createKey(HKEY_LOCAL_MACHINE, sectionKey(sSection), key);
+    if (error == kErrorSuccess) {
+        // Stored with its terminating zero, as the registry's own tools store text, so that
+        // the file shows it as plain "text".
+        std::uint32_t type = REG_SZ;
+        std::string data = sValue + '\0';
+        std::array<unsigned char, kReadBufferSize> buffer{};
+        std::uint32_t size = kReadBufferSize;
+        std::uint32_t storedType = 0;
+        const std::optional<std::uint32_t> number = dwordOf(sValue);
+        if (number && store.queryValue(key, sKey, storedType, buffer.data(), size) == kErrorSuccess &&
+            storedType == REG_DWORD) {
+            type = REG_DWORD;
+            data.clear();
+            for (int shift = 0; shift < 32; shift += 8) data += static_cast<char>(*number >> shift & 0xFF);
+        }
+        error = store.setValue(key, sKey, type, data);
+        store.closeKey(key);
+    }
+    if (error != kErrorSuccess) {
+        throw Error(kPathFileAccessError, kComponentSource,
+                    "cannot write the setting " + sSection + "/" + sKey + " to the machine-wide settings file " +
+                        path + ": " + registryErrorText(error));
+    }
 }
 
 }  // namespace brackwell

@@ -3,6 +3,7 @@
 // test shows it can be written and read back, else the per-user store (an INI file).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace brackwell {
@@ -38,8 +39,17 @@ std::string userStorePath();
 // of the module state).
 void resetRegistryState();
 
-// Writes a text setting into the per-user store (for the host's own use, such as the
-// command's settings set; the component itself never writes a setting).
+// For the host's own tools, such as the command's settings get and set (the component
+// itself reads through ReadSetting and never writes a setting): one store read or written
+// directly, whichever answers the component. A read gives nullopt when the store does not
+// hold the setting, and "vbNullString" as the empty text; a write keeps everything else
+// in the file and raises an Error that names the file when it cannot be made.
+std::optional<std::string> ReadUserSetting(const std::string& sSection, const std::string& sKey);
 void WriteUserSetting(const std::string& sSection, const std::string& sKey, const std::string& sValue);
+// The machine-wide store is read even where it cannot be written (and so does not answer
+// the component). A value stored as a number (REG_DWORD) stays one when the new text is a
+// number that fits; any other is written as text (REG_SZ).
+std::optional<std::string> ReadMachineSetting(const std::string& sSection, const std::string& sKey);
+void WriteMachineSetting(const std::string& sSection, const std::string& sKey, const std::string& sValue);
 
 }  // namespace brackwell
