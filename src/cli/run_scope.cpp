@@ -102,6 +102,8 @@ std::unique_ptr<RunScope> RunScope::forDataFolder(const std::string& dir) {
     }
     std::unique_ptr<RunScope> scope(new RunScope());
     scope->set("apppath", folder.lexically_normal().string());
+    // A networked location in the user's settings would be tried before the data folder.
+    scope->set("Networkable", "0");
     return scope;
 }
 

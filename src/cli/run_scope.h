@@ -15,7 +15,8 @@ namespace brackwell::cli {
 
 class RunScope {
 public:
-    // The data folder DIR: "apppath" = DIR. A UsageError when DIR holds no property.mdb.
+    // The data folder DIR: "apppath" = DIR and "Networkable" = 0. A UsageError when DIR
+    // holds no property.mdb.
     static std::unique_ptr<RunScope> forDataFolder(const std::string& dir);
     // The database file FILE: "Networkable" = 1 and "DatabaseLocation" = FILE. A
     // UsageError when there is no such file.

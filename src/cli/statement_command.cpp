@@ -12,6 +12,7 @@
 #include "cli/data_location.h"
 #include "cli/date_arguments.h"
 #include "cli/host_database.h"
+#include "cli/name_list.h"
 #include "cli/statement_host.h"
 #include "data/query_helpers.h"
 #include "statement/selection.h"
@@ -58,22 +59,16 @@ const CLI::Validator kCode(
     },
     "CODE");
 
-std::string joined(const std::vector<std::string>& codes) {
-    std::string text;
-    for (const std::string& code : codes) text += (text.empty() ? "" : ", ") + code;
-    return text;
-}
-
 void requireOneOf(const std::vector<std::pair<bool, const char*>>& choices, bool needed, const std::string& what) {
     std::vector<std::string> given;
     for (const auto& [chosen, name] : choices) {
         if (chosen) given.emplace_back(name);
     }
-    if (given.size() > 1) throw UsageError(joined(given) + " cannot be combined; give only one " + what);
+    if (given.size() > 1) throw UsageError(fewNames(given) + " cannot be combined; give only one " + what);
     if (needed && given.empty()) {
         std::vector<std::string> names;
         for (const auto& choice : choices) names.emplace_back(choice.second);
-        throw UsageError("say which properties to report: give one of " + joined(names));
+        throw UsageError("say which properties to report: give one of " + fewNames(names));
     }
 }
 
@@ -104,26 +99,30 @@ std::vector<std::string> selectedCodes(const StatementArguments& args, HostDatab
         }
         if (codes.empty()) {
             throw UsageError("no properties belong to the owner code" + std::string(idle.size() > 1 ? "s " : " ") +
-                             joined(idle) + "; check the codes (the owner table's code column)");
+                             fewNames(idle) + "; check the codes (the owner table's code column)");
         }
-        for (const std::string& owner : idle)
-            std::cerr << "brackwell: warning: owner " << owner << " has no properties\n";
+        if (!idle.empty()) {
+            std::cerr << "brackwell: warning: " << (idle.size() > 1 ? "owners " : "owner ") << fewNames(idle)
+                      << (idle.size() > 1 ? " have" : " has") << " no properties\n";
+        }
     } else {
         std::vector<std::string> named = namedCodes(args);
         HostDatabase::CodeMatch match = database.matchPropertyCodes(named);
         if (match.found.empty()) {
-            throw UsageError("none of the property codes " + joined(named) +
+            throw UsageError("none of the property codes " + fewNames(named) +
                              " is in the database; check the codes, or use --all for every property");
         }
-        for (const std::string& code : match.missing) {
-            std::cerr << "brackwell: warning: there is no property " << code << " in the database; left out\n";
+        if (!match.missing.empty()) {
+            std::cerr << "brackwell: warning: "
+                      << (match.missing.size() > 1 ? "there are no properties " : "there is no property ")
+                      << fewNames(match.missing) << " in the database; left out\n";
         }
         codes = match.found;
     }
     std::vector<std::string> ownerless = database.ownersWithoutRow(codes);
     if (!ownerless.empty()) {
         std::cerr << "brackwell: warning: the owner table has no row for the owner code"
-                  << (ownerless.size() > 1 ? "s " : " ") << joined(ownerless)
+                  << (ownerless.size() > 1 ? "s " : " ") << fewNames(ownerless)
                   << "; their properties are printed without the owner's name and address\n";
     }
     return codes;
@@ -189,6 +188,7 @@ void run(const StatementArguments& args) {
     // --select reaches the component as it was given, once it is known to be a list.
     statement.selection = args.selectOption->count() > 0 ? args.select : SqlList(codes);
     statement.propertyCount = codes.size();
+    statement.notices = database.notices();
     const bool optionsRowMissing = !database.hasOptionsRow();
     std::vector<std::string> written;
     try {

@@ -120,7 +120,7 @@ std::vector<std::string> runStatement(const StatementRequest& request) {
 
     const std::uintmax_t logSizeBefore = logSize();
     ProgressDisplay progress(request.propertyCount);
-    MessageBoxWatch boxes(MessageBoxWatch::Mode::Show);
+    MessageBoxWatch boxes(MessageBoxWatch::Mode::Show, request.notices);
     try {
         clsReport report;
         setParameters(report, request);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/message_box_watch.h"
+
 namespace brackwell::cli {
 
 enum class Presentation { Preview, Printer, File };
@@ -24,6 +26,9 @@ struct StatementRequest {
     std::string outputPath;         // for File: the destination follows the extension
     std::string printerQueue;       // for Printer: empty for the default queue
     std::size_t propertyCount = 0;  // for the progress line; 0 when unknown
+    // Notices already shown (opening the database before the run), not shown again or
+    // counted as problems when the component gives them in the run.
+    std::vector<ShownBox> notices;
 };
 
 // Registers the report engine with the factory; once per process.

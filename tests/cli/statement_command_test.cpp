@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_process.h"
@@ -137,7 +139,10 @@ TEST_F(StatementCommand, PreviewWithoutATerminalWritesTheTextPagesToStandardOutp
 }
 
 TEST_F(StatementCommand, DataAndDatabaseApplyToTheRunAloneAndLeaveTheSettingsFilesAlone) {
-    const std::string settings = "[Settings]\napppath=" + sandbox_.file("elsewhere") + "\n; the user's own file\n";
+    // Settings that name another database, networked location and all.
+    const std::string elsewhere = sandbox_.writeDatabase("elsewhere", "UPDATE property SET code = 'ELSEWHERE' WHERE code = 'O''NEIL';");
+    const std::string settings = "[Settings]\napppath=" + elsewhere + "\nNetworkable=1\nDatabaseLocation=" + elsewhere +
+                                 "/property.mdb\n; the user's own file\n";
     sandbox_.writeUserSettings(settings);
     sandbox_.setEnv("TMPDIR", sandbox_.file("tmp"));
     fs::create_directories(sandbox_.file("tmp"));
@@ -165,6 +170,104 @@ TEST_F(StatementCommand, DataOverridesAWritableMachineWideStoreWithoutWritingIt)
     EXPECT_EQ(readFile(sandbox_.machineStore()), store);
 }
 
+// A networked location that is not there is no failure: the user is told once, and the
+// data folder's database is used.
+TEST_F(StatementCommand, ANetworkedLocationThatIsNotThereFallsBackToTheDataFolder) {
+    const std::string gone = out("gone/property.mdb");
+    sandbox_.writeUserSettings("[Settings]\napppath=" + data_ + "\nNetworkable=1\nDatabaseLocation=" + gone + "\n");
+    CommandResult result = sandbox_.run(kGoodPeriod() + std::vector<std::string>{"--owner", "BAKER", "--output", out("s.json")});
+    ASSERT_EQ(result.exitStatus, 0) << describe(result);
+    EXPECT_EQ(result.err, "Brackwell: Unable to access " + gone + "; Reverting back to " + data_ +
+                              "/property.mdb\nbrackwell: wrote " + out("s.json") + "\n");
+    EXPECT_EQ(controlTexts(readFile(out("s.json")), "Header", "PA1"), std::vector<std::string>{"O'NEIL"});
+}
+
+struct OpenFailureCase {
+    std::string name;
+    bool machineWide;  // the settings are in a writable machine-wide store (which then answers), else per user
+    std::vector<std::pair<std::string, std::string>> settings;  // section "Settings"; {dir} is the sandbox
+    std::string tried;                                          // the account the message gives, if any
+    std::string advice;                                         // the command the message advises
+    std::string placeholder;                                    // the word of the advice the user replaces...
+    std::string value;                                          // ...with this ({data}: the good data folder)
+    friend void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DatabaseOpenFailures : public ::testing::TestWithParam<OpenFailureCase> {};
+
+// When the database the settings name cannot be opened, the message says what the
+// component tried and which setting to change; done as printed, the next run works.
+TEST_P(DatabaseOpenFailures, SayWhatWasTriedAndAdviseWhatWorks) {
+    const OpenFailureCase& c = GetParam();
+    CliSandbox sandbox;
+    const std::string data = sandbox.writeDatabase();
+    writeFile(sandbox.file("junk.mdb"), "this is not a database\n");
+    auto expand = [&](std::string text) {
+        for (const auto& [placeholder, value] : std::vector<std::pair<std::string, std::string>>{
+                 {"{data}", data}, {"{dir}", sandbox.dir().path().string()}}) {
+            for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder))
+                text.replace(at, placeholder.size(), value);
+        }
+        return text;
+    };
+    std::string machine = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tollhaven\\Settings]\r\n";
+    std::string user = "[Settings]\n";
+    for (const auto& [key, value] : c.settings) {
+        machine += "\"" + key + "\"=\"" + expand(value) + "\"\r\n";
+        user += key + "=" + expand(value) + "\n";
+    }
+    if (c.machineWide) {
+        sandbox.useWritableMachineStore();
+        writeFile(sandbox.machineStore(), machine);
+    } else {
+        sandbox.writeUserSettings(user);
+    }
+    const std::vector<std::string> statement = kGoodPeriod() + std::vector<std::string>{"--all", "--output", sandbox.file("s.json")};
+
+    CommandResult failed = sandbox.run(statement);
+    ASSERT_EQ(failed.exitStatus, 1) << describe(failed);
+    EXPECT_NE(failed.err.find("cannot open the database: "), std::string::npos) << describe(failed);
+    if (c.tried.empty()) {
+        EXPECT_EQ(failed.err.find("what was tried"), std::string::npos) << describe(failed);
+    } else {
+        EXPECT_NE(failed.err.find("; what was tried: " + expand(c.tried) + ". "), std::string::npos) << describe(failed);
+    }
+    const std::size_t advised = failed.err.find("'" + c.advice + "'");
+    ASSERT_NE(advised, std::string::npos) << describe(failed);
+
+    std::vector<std::string> advice;
+    std::istringstream words(c.advice);
+    for (std::string word; words >> word;) advice.push_back(word == c.placeholder ? expand(c.value) : word);
+    CommandResult followed = sandbox.run(std::vector<std::string>(advice.begin() + 1, advice.end()));
+    ASSERT_EQ(followed.exitStatus, 0) << describe(followed);
+    CommandResult again = sandbox.run(statement);
+    EXPECT_EQ(again.exitStatus, 0) << describe(again);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DatabaseOpenFailures,
+    ::testing::Values(
+        OpenFailureCase{"DataFolderWithoutDatabase", false, {{"apppath", "{dir}/nowhere"}},
+                        "No networking enabled, using {dir}/nowhere/property.mdb",
+                        "brackwell settings set Settings apppath DIR", "DIR", "{data}"},
+        OpenFailureCase{"DataFolderWithoutDatabaseInTheMachineWideStore", true, {{"apppath", "{dir}/nowhere"}},
+                        "No networking enabled, using {dir}/nowhere/property.mdb",
+                        "brackwell settings set Settings apppath DIR", "DIR", "{data}"},
+        OpenFailureCase{"NetworkedLocationAndDataFolderMissing",
+                        false,
+                        {{"apppath", "{dir}/nowhere"}, {"Networkable", "1"}, {"DatabaseLocation", "{dir}/gone.mdb"}},
+                        "Networking enabled.  Attempting to use {dir}/gone.mdb; Unable to access {dir}/gone.mdb; "
+                        "Reverting back to {dir}/nowhere/property.mdb",
+                        "brackwell settings set Settings apppath DIR", "DIR", "{data}"},
+        OpenFailureCase{"NetworkedLocationIsNoDatabase",
+                        true,
+                        {{"apppath", "{data}"}, {"Networkable", "1"}, {"DatabaseLocation", "{dir}/junk.mdb"}},
+                        "Networking enabled.  Attempting to use {dir}/junk.mdb; Database file found",
+                        "brackwell settings set Settings DatabaseLocation FILE", "FILE", "{data}/property.mdb"},
+        OpenFailureCase{"NetworkableIsNoNumber", false, {{"apppath", "{data}"}, {"Networkable", "yes"}}, "",
+                        "brackwell settings set Settings Networkable 0", "", ""}),
+    [](const ::testing::TestParamInfo<OpenFailureCase>& info) { return info.param.name; });
+
 // The component reports each failure in a box of its own; a box that comes again is
 // counted rather than shown again.
 TEST(StatementFailures, RepeatedBoxesAreShownOnceAndCounted) {
@@ -177,6 +280,34 @@ TEST(StatementFailures, RepeatedBoxesAreShownOnceAndCounted) {
     EXPECT_NE(result.err.find(box), std::string::npos) << describe(result);
     EXPECT_EQ(result.err.find(box, result.err.find(box) + 1), std::string::npos) << describe(result);
     EXPECT_NE(result.err.find("General - YearDepn: (the same message "), std::string::npos) << describe(result);
+}
+
+// Many like messages (the same failed query for each property, a code that names no
+// property) are one line each, with the count and the first few values.
+TEST(StatementFailures, LikeMessagesForManyPropertiesAreOneLineEach) {
+    CliSandbox sandbox;
+    const std::string data = sandbox.writeDatabase(
+        "data",
+        "ALTER TABLE revenues RENAME COLUMN Amount TO amt;"
+        "INSERT INTO property (Code, ownercode) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+        "WHERE i < 40) SELECT printf('P%02d', i), 'ADAMS' FROM n;");
+    std::vector<std::string> codes = {"A1", "A2"};
+    for (int i = 1; i <= 40; ++i) {
+        codes.push_back((i < 10 ? "P0" : "P") + std::to_string(i));
+        codes.push_back((i < 10 ? "Z0" : "Z") + std::to_string(i));
+    }
+    CommandResult result = sandbox.run(kGoodPeriod() + std::vector<std::string>{"--data", data, "--output",
+                                                                                 sandbox.file("s.json"), "--property"} +
+                                       codes);
+    EXPECT_EQ(result.exitStatus, 1) << describe(result);
+    for (const char* line :
+         {"brackwell: warning: there are no properties Z01, Z02, Z03, Z04, Z05 and 35 more (40 in all) in the "
+          "database; left out\n",
+          "Data Create Set: (the same message 41 more times, with A2, P01, P02 and 38 other values in place of A1)\n",
+          "the component reported 43 problems (2 different), shown above"}) {
+        EXPECT_NE(result.err.find(line), std::string::npos) << line << describe(result);
+    }
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 5) << describe(result);
 }
 
 TEST(StatementFailures, PropertiesOfAnOwnerWithoutARowArePrintedWithAWarning) {
@@ -284,7 +415,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "cannot open the database: Unrecognized database format"},
         ErrorCase{"NamedFileIsNotADatabase",
                   kGood + std::vector<std::string>{"--all", "--database", "{dir}/junk/property.mdb"}, 1,
-                  "(error 3343). Check that {dir}/junk/property.mdb is the host's database\n"},
+                  "(error 3343); what was tried: Networking enabled.  Attempting to use {dir}/junk/property.mdb; "
+                  "Database file found. Check that {dir}/junk/property.mdb is the host's database\n"},
         ErrorCase{"DatabaseIsAFolder", kGood + std::vector<std::string>{"--all", "--database", "{data}"}, 2,
                   "--database {data} is a folder; give the database file itself, or --data DIR"},
         ErrorCase{"NotAHostDatabase",
