@@ -5,6 +5,9 @@
 #include <clocale>
 #include <csignal>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -13,6 +16,7 @@
 #include "cli/error_text.h"
 #include "cli/settings_command.h"
 #include "cli/statement_command.h"
+#include "cli/unknown_option.h"
 #include "cli/year_commands.h"
 #include "core/error.h"
 #include "platform/locale.h"
@@ -81,6 +85,9 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(error);
         std::string command = commandName(app);
+        // An unknown option is what to correct first, whatever else it made go wrong.
+        if (auto unknown = cli::unknownOption(app, std::vector<std::string>(argv + 1, argv + argc)))
+            return fail(unknown->command, unknown->message, cli::kExitUsage);
         return fail(command, std::string(error.what()) + "; run '" + command + " --help' for how to use it",
                     cli::kExitUsage);
     } catch (const cli::CommandError& error) {
