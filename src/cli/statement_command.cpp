@@ -43,7 +43,11 @@ struct StatementArguments {
     CLI::Option* fromTextOption = nullptr;
     CLI::Option* toTextOption = nullptr;
     CLI::Option* outputOption = nullptr;
+    CLI::Option* printerOption = nullptr;
     CLI::Option* homeOption = nullptr;
+
+    // --printer QUEUE prints as well as naming the queue.
+    bool printing() const { return print || printerOption->count() > 0; }
 };
 
 // The tables the statement reads; a database without them is not the host's.
@@ -155,7 +159,7 @@ StatementRequest request(const StatementArguments& args) {
     if (args.outputOption->count() > 0) {
         request.presentation = Presentation::File;
         request.outputPath = args.output;
-    } else if (args.print) {
+    } else if (args.printing()) {
         request.presentation = Presentation::Printer;
         request.printerQueue = args.printer;
     }
@@ -168,7 +172,9 @@ void run(const StatementArguments& args) {
                   {args.all, "--all"},
                   {args.selectOption->count() > 0, "--select"}},
                  true, "selection");
-    requireOneOf({{args.outputOption->count() > 0, "--output"}, {args.print, "--print"}, {args.preview, "--preview"}},
+    requireOneOf({{args.outputOption->count() > 0, "--output"},
+                  {args.printing(), args.print ? "--print" : "--printer"},
+                  {args.preview, "--preview"}},
                  false, "presentation");
     StatementRequest statement = request(args);
     namedCodes(args);
@@ -236,10 +242,10 @@ void addStatementCommand(CLI::App& app) {
             ->add_option("--output", args->output,
                          "Write to FILE; its extension says what: .pdf, .png (a file per page), .json, .txt")
             ->type_name("FILE");
-    CLI::Option* print = command->add_flag("--print", args->print, "Send the statement to the printer");
-    command->add_option("--printer", args->printer, "The print queue (default: the system's default queue)")
-        ->type_name("QUEUE")
-        ->needs(print);
+    command->add_flag("--print", args->print, "Send the statement to the printer");
+    args->printerOption =
+        command->add_option("--printer", args->printer, "Print to this queue (--print alone: the default queue)")
+            ->type_name("QUEUE");
     command->add_flag("--preview", args->preview, "Show the statement in the preview (the default)");
     args->location.add(*command);
     args->homeOption =

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 
 #include "cli/command_error.h"
@@ -59,6 +60,8 @@ void checkLayout(const std::string& name) {
 
 EngineOptions engineOptionsFor(const StatementRequest& request, const std::optional<StagedOutput>& staged) {
     EngineOptions options;
+    options.title = "Owner statement, " + request.fromText + " to " + request.toText;
+    options.creator = std::string("Brackwell ") + BRACKWELL_VERSION;
     switch (request.presentation) {
         case Presentation::Preview: options.destination = destination::kPreview; break;
         case Presentation::Printer:
@@ -127,8 +130,11 @@ std::vector<std::string> runStatement(const StatementRequest& request) {
         report.PrintReport(request.layout);
         // The export is written when the engine is released; writing it now, while the
         // run still holds the engine, lets a write failure be told as an error.
-        if (staged && boxes.count() == 0) {
-            if (std::shared_ptr<pagewright::Engine> engine = pagewright::latestEngine()) engine->flush();
+        std::shared_ptr<pagewright::Engine> engine = pagewright::latestEngine();
+        if (staged && boxes.count() == 0 && engine) engine->flush();
+        for (const pagewright::PrintJob& job : engine ? engine->printJobs() : std::vector<pagewright::PrintJob>{}) {
+            std::cerr << "brackwell: the printer queue " << job.queue << " took the statement as job " << job.id
+                      << "\n";
         }
     } catch (const Error& error) {
         throw RunFailure("the statement failed: " + errorText(error) + (staged ? "; no output was written" : ""));

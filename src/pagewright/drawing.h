@@ -8,8 +8,8 @@
 
 namespace pagewright {
 
-// Writes the whole document as one PDF file. Raises brackwell::Error when the file
-// cannot be written.
+// Writes the whole document as one PDF file, with its title and creator. Raises
+// brackwell::Error when the file cannot be written.
 void renderPdf(const Document& document, const std::string& path);
 
 // Writes one PNG per page: `path` for a one-page document, else `path` with "-N" before

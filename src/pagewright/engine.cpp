@@ -11,7 +11,6 @@
 #include "pagewright/drawing.h"
 #include "pagewright/errors.h"
 #include "pagewright/json_renderer.h"
-#include "pagewright/printing.h"
 #include "pagewright/terminal_pager.h"
 #include "pagewright/text_renderer.h"
 #include "platform/clock.h"
@@ -192,7 +191,13 @@ void Engine::flush() {
     if (isFileDestination(options_.destination) && composer_ && unwritten_) writeExport();
 }
 
-Document Engine::document() const { return composer_ ? composer_->document() : Document{}; }
+Document Engine::document() const {
+    Document document = composer_ ? composer_->document() : Document{};
+    document.title = options_.title.empty() && layout_ ? std::filesystem::path(layout_->path).stem().string()
+                                                        : options_.title;
+    document.creator = options_.creator;
+    return document;
+}
 
 std::vector<EmittedPage> Engine::emittedPages() const {
     return composer_ ? composer_->emittedPages() : std::vector<EmittedPage>{};
@@ -221,21 +226,21 @@ void Engine::writeExport() {
 
 void Engine::print() {
     PrintFile file;
-    renderPdf(document(), file.path());
-    printPdf(file.path(), options_.printerQueue, std::filesystem::path(layout_->path).stem().string());
-    ++printJobs_;
+    const Document pages = document();
+    renderPdf(pages, file.path());
+    printJobs_.push_back(printPdf(file.path(), options_.printerQueue, pages.title));
 }
 
 std::string Engine::printRequested() {
-    const int before = printJobs_;
+    const std::size_t before = printJobs_.size();
     try {
         Counted during(printEvents_);
         raisePrintToPrinterButton();
     } catch (const std::exception& e) {
         return std::string("Printing failed: ") + e.what();
     }
-    if (printJobs_ == before) return "Nothing was sent to the printer";
-    return options_.printerQueue.empty() ? "Sent to the printer" : "Sent to the printer " + options_.printerQueue;
+    if (printJobs_.size() == before) return "Nothing was sent to the printer";
+    return "Sent to the printer " + printJobs_.back().queue + " as job " + std::to_string(printJobs_.back().id);
 }
 
 void registerEngine() {

@@ -15,6 +15,7 @@
 #include "pagewright/composer.h"
 #include "pagewright/interrupt.h"
 #include "pagewright/layout.h"
+#include "pagewright/printing.h"
 #include "pagewright/section_state.h"
 
 namespace pagewright {
@@ -58,8 +59,11 @@ public:
     // since it was last written; raises brackwell::Error when it cannot be written.
     void flush();
 
-    // The pages laid out so far, fields resolved.
+    // The pages laid out so far, fields resolved, under the title the host gave (else the
+    // layout's name).
     Document document() const;
+    // The print jobs the printer destination sent, in order.
+    const std::vector<PrintJob>& printJobs() const { return printJobs_; }
     // The sections emitted so far, page by page, as the JSON export lists them.
     std::vector<EmittedPage> emittedPages() const;
 
@@ -83,7 +87,7 @@ private:
     bool shown_ = false;
     bool printShown_ = false;
     bool unwritten_ = false;
-    int printJobs_ = 0;
+    std::vector<PrintJob> printJobs_;
     int printEvents_ = 0;  // PrintToPrinterButton events being handled
 };
 

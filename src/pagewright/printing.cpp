@@ -37,7 +37,7 @@ struct DestinationFreer {
 
 }  // namespace
 
-void printPdf(const std::string& pdfPath, const std::string& queue, const std::string& title) {
+PrintJob printPdf(const std::string& pdfPath, const std::string& queue, const std::string& title) {
     if (!std::ifstream(pdfPath, std::ios::binary)) {
         throw brackwell::Error(kPathFileAccessError, kErrorSource,
                                "Path/File access error: cannot read \"" + pdfPath + "\" to print it: " +
@@ -70,6 +70,7 @@ void printPdf(const std::string& pdfPath, const std::string& queue, const std::s
         raisePrinterError("the printer queue \"" + std::string(destination->name) + "\" did not accept \"" + title +
                           "\": " + lastCupsError());
     }
+    return {destination->name, job};
 }
 
 }  // namespace pagewright

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <sstream>
+
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_process.h"
@@ -83,6 +85,10 @@ TEST_F(StatementCommand, PdfExportReadsBackAsTheStatement) {
                                  "PO Box 7", "Management Fees", "2620.50", "1838.08", "1183.33", "654.75", "O'NEIL"}) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected << " is missing from\n" << text;
     }
+    // Titled after the statement and its period, and made by this program.
+    const std::string info = runProgram({"pdfinfo", out("statement.pdf")}).out;
+    EXPECT_TRUE(std::regex_search(info, std::regex("Title: +Owner statement, 1 April 2004 to 31 March 2005\n"))) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex("Creator: +Brackwell [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << info;
 }
 
 struct SelectionCase {
@@ -333,23 +339,51 @@ TEST_F(StatementCommand, PngExportWritesOnePicturePerPage) {
     EXPECT_FALSE(fs::exists(out("statement-4.png")));
 }
 
-TEST_F(StatementCommand, PrintsToTheGivenQueueWithTheLayoutFromHome) {
+struct PrintCase {
+    std::string name;
+    bool defaultQueue;                // the server's queue is its default one
+    std::vector<std::string> options;  // {queue} is the server's queue, {home} a folder with the layout "copy"
+    friend void PrintTo(const PrintCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StatementPrinting : public StatementCommand, public ::testing::WithParamInterface<PrintCase> {};
+
+// The job, titled after the statement and its period, reaches the queue; the command says
+// which queue took it, and as which job.
+TEST_P(StatementPrinting, SendsTheTitledJobAndSaysWhichQueueTookIt) {
     const std::string missing = CupsServer::missingPrerequisite();
     if (!missing.empty()) GTEST_SKIP() << "no private CUPS server here: " << missing;
-    CupsServer server("brackwell-cli");
-    // The job is titled after the layout, so a copy of the layout under a unique name
+    CupsServer server("brackwell-cli", GetParam().defaultQueue);
+    // The period's start as the header shows it is part of the title, so a unique one
     // tells this job's PDF from any other.
-    const std::string title = server.uniqueTitle();
+    const std::string unique = server.uniqueTitle();
+    sandbox_.setEnv("LPDEST", "");
+    sandbox_.setEnv("PRINTER", "");
     fs::create_directories(sandbox_.file("home"));
-    fs::copy_file(BRACKWELL_BINARY_DIR "/owner.rdn", sandbox_.file("home/" + title + ".rdn"));
+    fs::copy_file(BRACKWELL_BINARY_DIR "/owner.rdn", sandbox_.file("home/copy.rdn"));
+    std::vector<std::string> options = {"--owner", "BAKER", "--from-text", unique};
+    for (const std::string& option : GetParam().options)
+        options.push_back(option == "{queue}" ? server.queue() : option == "{home}" ? sandbox_.file("home") : option);
 
-    CommandResult result = statement({"--owner", "BAKER", "--print", "--printer", server.queue(), "--home",
-                                      sandbox_.file("home"), "--layout", title});
+    CommandResult result = statement(options);
     ASSERT_EQ(result.exitStatus, 0) << describe(result);
-    const std::string delivered = server.waitForPdf(title);
+    EXPECT_TRUE(std::regex_search(result.err, std::regex("brackwell: the printer queue " + server.queue() +
+                                                         " took the statement as job [1-9][0-9]*\n")))
+        << describe(result);
+    const std::string delivered = server.waitForPdf(unique);
     ASSERT_FALSE(delivered.empty()) << server.log();
+    EXPECT_NE(fs::path(delivered).filename().string().find("Owner_statement"), std::string::npos) << delivered;
     EXPECT_NE(pdfText(delivered).find("Bruce Baker"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatementPrinting,
+    ::testing::Values(PrintCase{"PrinterAloneNamesTheQueueAndPrints", false, {"--printer", "{queue}"}},
+                      PrintCase{"PrintGoesToTheDefaultQueue", true, {"--print"}},
+                      PrintCase{"LayoutFromHome",
+                                false,
+                                {"--print", "--printer", "{queue}", "--home", "{home}", "--layout", "copy"}}),
+    [](const ::testing::TestParamInfo<PrintCase>& info) { return info.param.name; });
 
 class StatementErrors : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -480,9 +514,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"OutputTypeUnknown",
                   kGood + std::vector<std::string>{"--all", "--data", "{data}", "--output", "{dir}/new.docx"}, 2,
                   "the file's extension must say what to write"},
-        ErrorCase{"PrinterWithoutPrint",
-                  kGood + std::vector<std::string>{"--all", "--data", "{data}", "--printer", "q"}, 2,
-                  "--printer requires --print"},
+        ErrorCase{"PrinterAndOutput",
+                  kGood + std::vector<std::string>{"--all", "--data", "{data}", "--printer", "q", "--output",
+                                                   "{dir}/new.pdf"},
+                  2, "--output, --printer cannot be combined; give only one presentation"},
         ErrorCase{"ComponentReportsAFailedQuery",
                   kGood + std::vector<std::string>{"--property", "A1", "--data", "{dir}/broken", "--output",
                                                    "{dir}/old.json"},

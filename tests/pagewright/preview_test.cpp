@@ -247,7 +247,7 @@ TEST_F(PreviewTest, PrintKeyRebuildsForThePrinterAndTheJobArrives) {
     });
     ASSERT_TRUE(terminal.waitFor("Page 1 of 3   space/n next")) << terminal.screen();
     terminal.press("p");
-    ASSERT_TRUE(terminal.waitFor("Sent to the printer " + cups.queue())) << terminal.screen();
+    ASSERT_TRUE(terminal.waitFor("Sent to the printer " + cups.queue() + " as job ")) << terminal.screen();
     EXPECT_FALSE(cups.waitForPdf(title).empty()) << cups.log();
     terminal.press("q");
     EXPECT_EQ(terminal.exitStatus(), 11) << terminal.screen();

@@ -102,7 +102,9 @@ TEST_F(Printing, JobReachesTheNamedQueueWithItsTexts) {
     {
         CupsServer server("brackwell-pdf");
         const std::string title = server.uniqueTitle();
-        printPdf(pdf_, server.queue(), title);
+        const PrintJob job = printPdf(pdf_, server.queue(), title);
+        EXPECT_EQ(job.queue, server.queue());
+        EXPECT_GT(job.id, 0);
         delivered = expectDelivered(server, title);
     }
     // The test leaves nothing behind.
@@ -112,7 +114,7 @@ TEST_F(Printing, JobReachesTheNamedQueueWithItsTexts) {
 TEST_F(Printing, NoQueueNamedGoesToTheDefaultDestination) {
     CupsServer server("brackwell-default", true);
     const std::string title = server.uniqueTitle();
-    printPdf(pdf_, "", title);
+    EXPECT_EQ(printPdf(pdf_, "", title).queue, "brackwell-default");
     expectDelivered(server, title);
 }
 
