@@ -1,5 +1,5 @@
-// The brackwell command itself: --version, a first word that names no command, and an
-// option that the command it is given to does not know.
+// The brackwell command itself: --version, the statement's help, a first word that names no
+// command, and an option that the command it is given to does not know.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,17 @@ TEST(BrackwellCommand, VersionPrintsTheProjectVersion) {
     CommandResult result = sandbox.run({"--version"});
     ASSERT_EQ(result.exitStatus, 0) << describe(result);
     EXPECT_TRUE(std::regex_match(result.out, std::regex("brackwell [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << result.out;
+}
+
+// The statement's help names every key of the preview, as its status line does.
+TEST(BrackwellCommand, StatementHelpNamesThePreviewsKeys) {
+    CliSandbox sandbox;
+    CommandResult help = sandbox.run({"statement", "--help"});
+    ASSERT_EQ(help.exitStatus, 0) << describe(help);
+    EXPECT_NE(help.out.find("space or n and b turn the pages, j and k scroll down and up, h and l scroll sideways, "
+                            "p prints,\nq closes"),
+              std::string::npos)
+        << help.out;
 }
 
 TEST(BrackwellCommand, AnUnknownCommandIsNamed) {
