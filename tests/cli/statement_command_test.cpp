@@ -47,6 +47,16 @@ std::vector<std::string> controlTexts(const std::string& json, const std::string
     return texts;
 }
 
+// A case's text with "{data}" (the good data folder) and "{dir}" (the sandbox) filled in.
+std::string withPaths(std::string text, const std::string& data, const std::string& dir) {
+    for (const auto& [placeholder, value] :
+         std::vector<std::pair<std::string, std::string>>{{"{data}", data}, {"{dir}", dir}}) {
+        for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder))
+            text.replace(at, placeholder.size(), value);
+    }
+    return text;
+}
+
 std::vector<std::string> kGoodPeriod() { return std::vector<std::string>{"statement"} + kPeriod; }
 
 class StatementCommand : public ::testing::Test {
@@ -87,7 +97,8 @@ TEST_F(StatementCommand, PdfExportReadsBackAsTheStatement) {
     }
     // Titled after the statement and its period, and made by this program.
     const std::string info = runProgram({"pdfinfo", out("statement.pdf")}).out;
-    EXPECT_TRUE(std::regex_search(info, std::regex("Title: +Owner statement, 1 April 2004 to 31 March 2005\n"))) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex("Title: +Owner statement, 1 April 2004 to 31 March 2005\n")))
+        << info;
     EXPECT_TRUE(std::regex_search(info, std::regex("Creator: +Brackwell [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << info;
 }
 
@@ -146,7 +157,8 @@ TEST_F(StatementCommand, PreviewWithoutATerminalWritesTheTextPagesToStandardOutp
 
 TEST_F(StatementCommand, DataAndDatabaseApplyToTheRunAloneAndLeaveTheSettingsFilesAlone) {
     // Settings that name another database, networked location and all.
-    const std::string elsewhere = sandbox_.writeDatabase("elsewhere", "UPDATE property SET code = 'ELSEWHERE' WHERE code = 'O''NEIL';");
+    const std::string elsewhere =
+        sandbox_.writeDatabase("elsewhere", "UPDATE property SET code = 'ELSEWHERE' WHERE code = 'O''NEIL';");
     const std::string settings = "[Settings]\napppath=" + elsewhere + "\nNetworkable=1\nDatabaseLocation=" + elsewhere +
                                  "/property.mdb\n; the user's own file\n";
     sandbox_.writeUserSettings(settings);
@@ -181,7 +193,8 @@ TEST_F(StatementCommand, DataOverridesAWritableMachineWideStoreWithoutWritingIt)
 TEST_F(StatementCommand, ANetworkedLocationThatIsNotThereFallsBackToTheDataFolder) {
     const std::string gone = out("gone/property.mdb");
     sandbox_.writeUserSettings("[Settings]\napppath=" + data_ + "\nNetworkable=1\nDatabaseLocation=" + gone + "\n");
-    CommandResult result = sandbox_.run(kGoodPeriod() + std::vector<std::string>{"--owner", "BAKER", "--output", out("s.json")});
+    CommandResult result =
+        sandbox_.run(kGoodPeriod() + std::vector<std::string>{"--owner", "BAKER", "--output", out("s.json")});
     ASSERT_EQ(result.exitStatus, 0) << describe(result);
     EXPECT_EQ(result.err, "Brackwell: Unable to access " + gone + "; Reverting back to " + data_ +
                               "/property.mdb\nbrackwell: wrote " + out("s.json") + "\n");
@@ -208,15 +221,9 @@ TEST_P(DatabaseOpenFailures, SayWhatWasTriedAndAdviseWhatWorks) {
     CliSandbox sandbox;
     const std::string data = sandbox.writeDatabase();
     writeFile(sandbox.file("junk.mdb"), "this is not a database\n");
-    auto expand = [&](std::string text) {
-        for (const auto& [placeholder, value] : std::vector<std::pair<std::string, std::string>>{
-                 {"{data}", data}, {"{dir}", sandbox.dir().path().string()}}) {
-            for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder))
-                text.replace(at, placeholder.size(), value);
-        }
-        return text;
-    };
-    std::string machine = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tollhaven\\Settings]\r\n";
+    auto expand = [&](const std::string& text) { return withPaths(text, data, sandbox.dir().path().string()); };
+    std::string machine =
+        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tollhaven\\Settings]\r\n";
     std::string user = "[Settings]\n";
     for (const auto& [key, value] : c.settings) {
         machine += "\"" + key + "\"=\"" + expand(value) + "\"\r\n";
@@ -228,7 +235,8 @@ TEST_P(DatabaseOpenFailures, SayWhatWasTriedAndAdviseWhatWorks) {
     } else {
         sandbox.writeUserSettings(user);
     }
-    const std::vector<std::string> statement = kGoodPeriod() + std::vector<std::string>{"--all", "--output", sandbox.file("s.json")};
+    const std::vector<std::string> statement =
+        kGoodPeriod() + std::vector<std::string>{"--all", "--output", sandbox.file("s.json")};
 
     CommandResult failed = sandbox.run(statement);
     ASSERT_EQ(failed.exitStatus, 1) << describe(failed);
@@ -236,7 +244,8 @@ TEST_P(DatabaseOpenFailures, SayWhatWasTriedAndAdviseWhatWorks) {
     if (c.tried.empty()) {
         EXPECT_EQ(failed.err.find("what was tried"), std::string::npos) << describe(failed);
     } else {
-        EXPECT_NE(failed.err.find("; what was tried: " + expand(c.tried) + ". "), std::string::npos) << describe(failed);
+        EXPECT_NE(failed.err.find("; what was tried: " + expand(c.tried) + ". "), std::string::npos)
+            << describe(failed);
     }
     const std::size_t advised = failed.err.find("'" + c.advice + "'");
     ASSERT_NE(advised, std::string::npos) << describe(failed);
@@ -402,14 +411,7 @@ TEST_P(StatementErrors, SayWhatIsWrongAndLeaveNoOutput) {
     const std::string database = readFile(data + "/property.mdb");
     sandbox.writeUserSettings("[Settings]\napppath=" + sandbox.file("other") + "\n");
 
-    auto expand = [&](std::string text) {
-        for (const auto& [placeholder, value] : std::vector<std::pair<std::string, std::string>>{
-                 {"{data}", data}, {"{dir}", sandbox.dir().path().string()}}) {
-            for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder))
-                text.replace(at, placeholder.size(), value);
-        }
-        return text;
-    };
+    auto expand = [&](const std::string& text) { return withPaths(text, data, sandbox.dir().path().string()); };
     std::vector<std::string> arguments;
     for (const std::string& argument : GetParam().arguments) arguments.push_back(expand(argument));
     CommandResult result = sandbox.run(arguments);
