@@ -363,14 +363,11 @@ TEST_P(StatementPrinting, SendsTheTitledJobAndSaysWhichQueueTookIt) {
     const std::string missing = CupsServer::missingPrerequisite();
     if (!missing.empty()) GTEST_SKIP() << "no private CUPS server here: " << missing;
     CupsServer server("brackwell-cli", GetParam().defaultQueue);
-    // The period's start as the header shows it is part of the title, so a unique one
-    // tells this job's PDF from any other.
-    const std::string unique = server.uniqueTitle();
     sandbox_.setEnv("LPDEST", "");
     sandbox_.setEnv("PRINTER", "");
     fs::create_directories(sandbox_.file("home"));
     fs::copy_file(BRACKWELL_BINARY_DIR "/owner.rdn", sandbox_.file("home/copy.rdn"));
-    std::vector<std::string> options = {"--owner", "BAKER", "--from-text", unique};
+    std::vector<std::string> options = {"--owner", "BAKER"};
     for (const std::string& option : GetParam().options)
         options.push_back(option == "{queue}" ? server.queue() : option == "{home}" ? sandbox_.file("home") : option);
 
@@ -379,9 +376,9 @@ TEST_P(StatementPrinting, SendsTheTitledJobAndSaysWhichQueueTookIt) {
     EXPECT_TRUE(std::regex_search(result.err, std::regex("brackwell: the printer queue " + server.queue() +
                                                          " took the statement as job [1-9][0-9]*\n")))
         << describe(result);
-    const std::string delivered = server.waitForPdf(unique);
+    // The server's printer names its PDF after the job's title.
+    const std::string delivered = server.waitForPdf("Owner statement, 1 April 2004 to 31 March 2005");
     ASSERT_FALSE(delivered.empty()) << server.log();
-    EXPECT_NE(fs::path(delivered).filename().string().find("Owner_statement"), std::string::npos) << delivered;
     EXPECT_NE(pdfText(delivered).find("Bruce Baker"), std::string::npos);
 }
 

@@ -214,13 +214,9 @@ std::string CupsServer::waitForPdf(const std::string& title, std::chrono::second
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(outputFolder_, ec)) {
             const std::string name = entry.path().filename().string();
-            // The backend makes the name of the job's title, where blanks and punctuation
-            // become '_': the title stands in it between characters that are neither letters
-            // nor digits.
-            const std::size_t at = name.find(title);
-            auto apart = [&](std::size_t i) { return !std::isalnum(static_cast<unsigned char>(name[i])); };
-            const bool ours = at != std::string::npos && (at == 0 || apart(at - 1)) &&
-                              at + title.size() < name.size() && apart(at + title.size()) &&
+            // The backend adds to the title; the next character is never a letter or digit.
+            const bool ours = name.rfind(title, 0) == 0 && name.size() > title.size() &&
+                              !std::isalnum(static_cast<unsigned char>(name[title.size()])) &&
                               entry.path().extension() == ".pdf";
             if (ours && isCompletePdf(entry.path())) return entry.path().string();
         }

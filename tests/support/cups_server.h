@@ -40,12 +40,11 @@ public:
     // Makes the queue refuse new jobs, as a stopped printer does.
     void rejectJobs();
 
-    // A text no other job title on this machine holds, made of letters, digits and dashes
-    // so that it stands unchanged in the name of the backend's output file for a job whose
-    // title holds it.
+    // A job title no other job on this machine has, made of letters, digits and dashes
+    // so that the backend's output file name starts with it.
     std::string uniqueTitle() const;
-    // Waits for the complete PDF that the backend wrote for the job whose title holds `title`
-    // (from uniqueTitle); its path, or empty when none came within the timeout.
+    // Waits for the complete PDF that the backend wrote for the job of `title`; its path,
+    // or empty when none came within the timeout.
     std::string waitForPdf(const std::string& title, std::chrono::seconds timeout = std::chrono::seconds(60));
     // The end of the server's error log, to explain a failure.
     std::string log() const;
