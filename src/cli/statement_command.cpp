@@ -259,7 +259,7 @@ void addStatementCommand(CLI::App& app) {
         "Examples:\n"
         "  brackwell statement --from 2025-04-01 --to 2026-03-31 --all --data brackwell-demo --output statement.pdf\n"
         "  brackwell statement --from 2025-04-01 --to 2025-06-30 --owner HARWOOD --preview\n"
-        "  brackwell statement --from 2025-04-01 --to 2026-03-31 --property HW01 HW02 --print --printer office");
+        "  brackwell statement --from 2025-04-01 --to 2026-03-31 --property HW01 HW02 --printer office");
     command->callback([args] { run(*args); });
 }
 
