@@ -1,12 +1,16 @@
 #include "data/dao.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 #include "core/error.h"
@@ -60,6 +64,24 @@ std::string readHead(const std::string& path) {
     return std::string(buffer.data(), got);
 }
 
+// What tells one version of a file from another: the file itself and when it last changed.
+struct FileStamp {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    std::int64_t modified;  // nanoseconds
+    std::int64_t changed;
+
+    static std::optional<FileStamp> of(const std::string& path) {
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+        auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+        return FileStamp{status.st_dev, status.st_ino, status.st_size, nanoseconds(status.st_mtim),
+                         nanoseconds(status.st_ctim)};
+    }
+    bool operator==(const FileStamp&) const = default;
+};
+
 }  // namespace
 
 Workspace& DBEngine::Workspaces(int index) {
@@ -69,12 +91,24 @@ Workspace& DBEngine::Workspaces(int index) {
     return workspace_;
 }
 
+struct DBEngine::LastImport {
+    std::string path;
+    FileStamp stamp;
+    std::weak_ptr<Database> database;
+};
+
 DatabasePtr DBEngine::OpenDatabase(const std::string& path, bool, bool) {
     switch (formatOf(readHead(path))) {
         case FileFormat::Sqlite:
             return SqliteDatabase::openFile(path);
-        case FileFormat::Jet:
-            return importMdb(path);
+        case FileFormat::Jet: {
+            const std::optional<FileStamp> stamp = FileStamp::of(path);
+            if (stamp && lastImport_ && lastImport_->path == path && lastImport_->stamp == *stamp)
+                if (DatabasePtr held = lastImport_->database.lock()) return held;
+            DatabasePtr imported = importMdb(path);
+            if (stamp) lastImport_ = std::make_shared<LastImport>(LastImport{path, *stamp, imported});
+            return imported;
+        }
         case FileFormat::Unknown:
             break;
     }

@@ -511,5 +511,21 @@ TEST_F(MdbFixtures, Jet3TextIsReadInTheFilesCodePage) {
     }
 }
 
+TEST_F(MdbFixtures, AnUnchangedFileIsNotReadAgain) {
+    namespace fs = std::filesystem;
+    const std::string path = dir_.file("jet3.mdb");
+    writeFile(path, jet3WithCodePage(1252, 'a'));
+    DBEngine engine;
+    DatabasePtr first = engine.OpenDatabase(path);
+    EXPECT_EQ(engine.OpenDatabase(path), first);
+
+    const fs::file_time_type written = fs::last_write_time(path);
+    writeFile(path, jet3WithCodePage(1252, '\xC0'));  // the same size
+    fs::last_write_time(path, written + std::chrono::seconds(1));
+    DatabasePtr changed = engine.OpenDatabase(path);
+    EXPECT_NE(changed, first);
+    EXPECT_EQ(changed->OpenRecordset("select A from Table1 where B = 'hijklmnop'")->Value("A").toText(), "Àbcdefg");
+}
+
 }  // namespace
 }  // namespace brackwell::dao
