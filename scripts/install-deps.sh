@@ -15,6 +15,6 @@ $SUDO apt-get install -y --no-install-recommends \
   libcups2-dev cups cups-client cups-bsd ghostscript \
   libcli11-dev nlohmann-json3-dev \
   libgtest-dev libgmock-dev poppler-utils \
-  libbenchmark-dev \
+  libbenchmark-dev xz-utils \
   clang libclang-rt-14-dev \
   locales
