@@ -3,30 +3,14 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "core/variant.h"
+
 namespace brackwell::dao {
 
 namespace {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 constexpr char32_t kReplacement = 0xFFFD;
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // UTF-16 code units to UTF-8, pairing surrogates.
 class Utf16Writer {
@@ -40,25 +24,25 @@ public:
             const char16_t first = pendingHigh_;
             pendingHigh_ = 0;
             if (low) {
-                appendUtf8(out_, 0x10000 + ((static_cast<char32_t>(first) - 0xD800) << 10) + (u - 0xDC00));
+                text::appendUtf8(out_, 0x10000 + ((static_cast<char32_t>(first) - 0xD800) << 10) + (u - 0xDC00));
                 return;
             }
-            appendUtf8(out_, kReplacement);
+            text::appendUtf8(out_, kReplacement);
         }
         if (high)
             pendingHigh_ = u;
         else
-            appendUtf8(out_, low ? kReplacement : u);
+            text::appendUtf8(out_, low ? kReplacement : u);
     }
 
     // A unit cut short: the last byte of an odd count.
     void broken() {
         finish();
-        appendUtf8(out_, kReplacement);
+        text::appendUtf8(out_, kReplacement);
     }
 
     void finish() {
-        if (pendingHigh_ != 0) appendUtf8(out_, kReplacement);
+        if (pendingHigh_ != 0) text::appendUtf8(out_, kReplacement);
         pendingHigh_ = 0;
     }
 

@@ -18,13 +18,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include "data/jet_text.h"
+#include "data/query_helpers.h"
 #include "data/sqlite_database.h"
 #include "data/sqlite_script.h"
 
@@ -87,15 +88,6 @@ std::string quotedName(const std::string& name) {
         if (c == '"') out += '"';
     }
     return out + "\"";
-}
-
-std::string quotedText(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += c;
-        if (c == '\'') out += '\'';
-    }
-    return out + "'";
 }
 
 // Jet names, like SQLite's, are the same whatever the case of their letters.
@@ -336,6 +328,10 @@ private:
                 return;
             }
             case MDB_REPID: {
+                if (field.siz == 0) {
+                    bindText(index, "");
+                    return;
+                }
                 GlibText text(mdb_col_to_string(mdb_, mdb_->pg_buf, field.start, col->col_type, field.siz));
                 sqlite3_bind_text(insert_, index, text.text ? text.text : "", -1, SQLITE_TRANSIENT);
                 return;
@@ -455,9 +451,9 @@ HostSchema readHostSchema() {
     HostSchema host;
     eachRow(db.get(), "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid",
             [&](sqlite3_stmt* row) { host.keys.emplace_back(columnText(row, 0), std::vector<std::string>()); });
-    for (auto& [table, columns] : host.keys)
-        eachRow(db.get(), "SELECT name FROM pragma_table_info(" + quotedText(table) + ") WHERE pk > 0 ORDER BY pk",
-                [&](sqlite3_stmt* row) { columns.push_back(columnText(row, 0)); });
+    for (auto& key : host.keys)
+        eachRow(db.get(), "SELECT name FROM pragma_table_info(" + SqlQuoted(key.first) + ") WHERE pk > 0 ORDER BY pk",
+                [&](sqlite3_stmt* row) { key.second.push_back(columnText(row, 0)); });
     eachRow(db.get(), "SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid",
             [&](sqlite3_stmt* row) { host.indexes.push_back(columnText(row, 0)); });
     return host;
