@@ -15,6 +15,7 @@
 #include "cli/demo_command.h"
 #include "cli/error_text.h"
 #include "cli/settings_command.h"
+#include "cli/standard_output.h"
 #include "cli/statement_command.h"
 #include "cli/unknown_option.h"
 #include "cli/year_commands.h"
@@ -51,9 +52,7 @@ int fail(const std::string& command, const std::string& message, int status) {
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runCommand(int argc, char** argv) {
     // Past a file size limit (ulimit -f) a write is to fail with EFBIG, which the command
     // reports, rather than end the process with SIGXFSZ and leave its staging files behind.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -98,4 +97,15 @@ int main(int argc, char** argv) {
         return fail(commandName(app), error.what(), cli::kExitFailure);
     }
     return cli::kExitSuccess;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    cli::StandardOutput output;
+    const int status = runCommand(argc, argv);
+    // A run that failed has said why already; its text on standard output is taken back all the same.
+    const std::optional<std::string> unwritten = output.finish();
+    if (unwritten && status == cli::kExitSuccess) return fail("brackwell", *unwritten, cli::kExitFailure);
+    return status;
 }
