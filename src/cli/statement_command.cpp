@@ -15,6 +15,7 @@
 #include "cli/name_list.h"
 #include "cli/statement_host.h"
 #include "data/query_helpers.h"
+#include "pagewright/interrupt.h"
 #include "statement/selection.h"
 
 namespace brackwell::cli {
@@ -166,6 +167,28 @@ StatementRequest request(const StatementArguments& args) {
     return request;
 }
 
+// The run over the database, once the arguments are known to be good.
+void runOnDatabase(const StatementArguments& args, StatementRequest& statement) {
+    std::unique_ptr<RunScope> scope = args.location.scope();
+    HostDatabase database = HostDatabase::open(args.location.remedy());
+    database.requireTables(kStatementTables);
+    if (statement.presentation == Presentation::File) refuseOutputOverDatabase(statement.outputPath, database.file());
+    std::vector<std::string> codes = selectedCodes(args, database);
+    // --select reaches the component as it was given, once it is known to be a list.
+    statement.selection = args.selectOption->count() > 0 ? args.select : SqlList(codes);
+    statement.propertyCount = codes.size();
+    statement.notices = database.notices();
+    const bool optionsRowMissing = !database.hasOptionsRow();
+    std::vector<std::string> written;
+    try {
+        written = runStatement(statement);
+    } catch (const RunFailure& failure) {
+        if (!optionsRowMissing) throw;
+        throw RunFailure(std::string(failure.what()) + "; the database's options table has no row: set YearEndMonth");
+    }
+    for (const std::string& file : written) std::cerr << "brackwell: wrote " << file << "\n";
+}
+
 void run(const StatementArguments& args) {
     requireOneOf({{!args.properties.empty(), "--property"},
                   {!args.owners.empty(), "--owner"},
@@ -186,24 +209,18 @@ void run(const StatementArguments& args) {
         ::setenv("BRACKWELL_HOME", std::filesystem::absolute(args.home).lexically_normal().c_str(), 1);
     }
 
-    std::unique_ptr<RunScope> scope = args.location.scope();
-    HostDatabase database = HostDatabase::open(args.location.remedy());
-    database.requireTables(kStatementTables);
-    if (statement.presentation == Presentation::File) refuseOutputOverDatabase(statement.outputPath, database.file());
-    std::vector<std::string> codes = selectedCodes(args, database);
-    // --select reaches the component as it was given, once it is known to be a list.
-    statement.selection = args.selectOption->count() > 0 ? args.select : SqlList(codes);
-    statement.propertyCount = codes.size();
-    statement.notices = database.notices();
-    const bool optionsRowMissing = !database.hasOptionsRow();
-    std::vector<std::string> written;
+    // Watched from here on, so that an interrupt while the database is opened cancels too.
+    pagewright::InterruptWatch interrupts;
     try {
-        written = runStatement(statement);
-    } catch (const RunFailure& failure) {
-        if (!optionsRowMissing) throw;
-        throw RunFailure(std::string(failure.what()) + "; the database's options table has no row: set YearEndMonth");
+        runOnDatabase(args, statement);
+    } catch (const RunCancelled&) {
+        throw;
+    } catch (...) {
+        // A failure the interrupt brought about (a reading process ended by Ctrl-C) is the cancel.
+        if (interrupts.interrupted())
+            throw RunCancelled(cancelMessage(0, statement.propertyCount, statement.presentation));
+        throw;
     }
-    for (const std::string& file : written) std::cerr << "brackwell: wrote " << file << "\n";
 }
 
 }  // namespace

@@ -41,16 +41,18 @@ void raiseFileAccessError(const std::string& path, const std::string& reason) {
                            "Path/File access error: cannot write \"" + path + "\": " + reason);
 }
 
-AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
+AtomicFile::AtomicFile(std::string target, std::string shownAs)
+    : target_(std::move(target)), name_(shownAs.empty() ? target_ : std::move(shownAs)) {
     buffer_.reserve(kBufferSize);
-    if (target_.empty()) raiseFileAccessError(target_, "no file name was given");
-    if (std::filesystem::is_directory(target_)) raiseFileAccessError(target_, "it is a folder");
+    if (target_.empty()) raiseFileAccessError(name_, "no file name was given");
+    if (std::filesystem::is_directory(target_)) raiseFileAccessError(name_, "it is a folder");
     for (unsigned attempt = 0; fd_ < 0; ++attempt) {
         temporary_ = temporaryName(target_, attempt);
         // Mode 0666 less the umask, as the target would get if written directly.
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0 && (errno != EEXIST || attempt > 100)) raiseFileAccessError(target_, std::strerror(errno));
+        if (fd_ < 0 && (errno != EEXIST || attempt > 100)) raiseFileAccessError(name_, std::strerror(errno));
     }
+    removal_.emplace(temporary_);
 }
 
 AtomicFile::~AtomicFile() { discard(); }
@@ -87,6 +89,7 @@ void AtomicFile::commit() {
     if (::close(fd) != 0) fail(std::strerror(errno));
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0) fail(std::strerror(errno));
     temporary_.clear();
+    removal_.reset();
 }
 
 void AtomicFile::discard() {
@@ -94,11 +97,12 @@ void AtomicFile::discard() {
     fd_ = -1;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
+    removal_.reset();
 }
 
 void AtomicFile::fail(const std::string& reason) {
     discard();
-    raiseFileAccessError(target_, reason);
+    raiseFileAccessError(name_, reason);
 }
 
 }  // namespace pagewright

@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -14,7 +15,9 @@
 #include "pagewright/atomic_file.h"
 #include "pagewright/errors.h"
 #include "pagewright/font_cache.h"
+#include "pagewright/interrupt.h"
 #include "pagewright/picture.h"
+#include "pagewright/staging_folder.h"
 
 namespace pagewright {
 
@@ -24,6 +27,8 @@ constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr std::int32_t kInvalidArgument = 5;
 // The largest image cairo makes, in pixels each way.
 constexpr double kMaxImageSide = 32767;
+// The digits of a PNG page number, zeros in front.
+constexpr std::size_t kPageDigits = 4;
 
 double points(double mm) { return mm * kPointsPerMm; }
 
@@ -63,7 +68,7 @@ cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned in
 void finish(AtomicFile& file, cairo_status_t status) {
     if (status != CAIRO_STATUS_SUCCESS && status != CAIRO_STATUS_WRITE_ERROR) {
         file.discard();
-        raiseFileAccessError(file.target(), cairo_status_to_string(status));
+        raiseFileAccessError(file.name(), cairo_status_to_string(status));
     }
     file.commit();
 }
@@ -165,7 +170,7 @@ private:
 
 }  // namespace
 
-void renderPdf(const Document& document, const std::string& path) {
+bool renderPdf(const Document& document, const std::string& path) {
     checkPageSize(document);
     AtomicFile file(path);
     const SurfacePtr surface(cairo_pdf_surface_create_for_stream(writeToFile, &file, points(document.widthMm),
@@ -174,20 +179,27 @@ void renderPdf(const Document& document, const std::string& path) {
         cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, document.title.c_str());
     if (!document.creator.empty())
         cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, document.creator.c_str());
+    bool interrupted = false;
     {
         const CairoPtr cairo(cairo_create(surface.get()));
         PictureCache pictures;
         PageDrawer drawer(cairo.get(), pictures);
         for (const Page& page : pagesOf(document)) {
+            if ((interrupted = interruptRequested())) break;
             drawer.draw(page);
             cairo_show_page(cairo.get());
         }
     }
     cairo_surface_finish(surface.get());
+    if (interrupted) {
+        file.discard();
+        return false;
+    }
     finish(file, cairo_surface_status(surface.get()));
+    return true;
 }
 
-void renderPng(const Document& document, const std::string& path, double dotsPerInch) {
+bool renderPng(const Document& document, const std::string& path, double dotsPerInch) {
     checkPageSize(document);
     if (!(dotsPerInch > 0) || !std::isfinite(dotsPerInch)) {
         raiseInvalidArgument("the resolution " + std::to_string(dotsPerInch) + " dpi is not a resolution");
@@ -200,9 +212,12 @@ void renderPng(const Document& document, const std::string& path, double dotsPer
     }
     const std::vector<Page>& pages = pagesOf(document);
     const int pageCount = static_cast<int>(pages.size());
+    StagingFolder staging(path, "pagewright-pages");
     PictureCache pictures;
     for (int index = 0; index < pageCount; ++index) {
-        AtomicFile file(pngPagePath(path, index + 1, pageCount));
+        if (interruptRequested()) return false;
+        const std::string page = pngPagePath(path, index + 1, pageCount);
+        AtomicFile file(staging.inside(std::filesystem::path(page).filename().string()), page);
         const SurfacePtr surface(
             cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width), static_cast<int>(height)));
         {
@@ -217,18 +232,54 @@ void renderPng(const Document& document, const std::string& path, double dotsPer
         finish(file, drawn != CAIRO_STATUS_SUCCESS ? drawn
                                                    : cairo_surface_write_to_png_stream(surface.get(), writeToFile, &file));
     }
+    staging.commit();
+    removeEarlierPages(path, pageCount);
+    return true;
 }
 
 std::string pngPagePath(const std::string& path, int number, int pageCount) {
     if (pageCount <= 1) return path;
     const std::filesystem::path original(path);
     std::filesystem::path numbered = original;
-    // Padded to the width of the page count, so that the files sort in page order.
-    const std::size_t width = std::to_string(pageCount).size();
     std::string digits = std::to_string(number);
+    const std::size_t width = std::max(kPageDigits, std::to_string(pageCount).size());
     if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
     numbered.replace_filename(original.stem().string() + "-" + digits + original.extension().string());
     return numbered.string();
+}
+
+void removeEarlierPages(const std::string& path, int pageCount) {
+    namespace fs = std::filesystem;
+    const fs::path target = fs::absolute(path);
+    const std::string stem = target.stem().string() + "-";
+    const std::string extension = target.extension().string();
+    const std::size_t width = std::max(kPageDigits, std::to_string(pageCount).size());
+    // This export's own page numbered `digits`.
+    const auto ours = [&](const std::string& digits) {
+        if (pageCount <= 1 || digits.size() != width) return false;
+        const unsigned long long number = std::stoull(digits);
+        return number >= 1 && number <= static_cast<unsigned long long>(pageCount);
+    };
+    std::vector<fs::path> earlier;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(target.parent_path(), ec)) {
+        const fs::file_status status = entry.symlink_status(ec);
+        if (!fs::is_regular_file(status) && !fs::is_symlink(status)) continue;
+        const std::string name = entry.path().filename().string();
+        if (name == target.filename().string()) {
+            if (pageCount > 1) earlier.push_back(entry.path());
+            continue;
+        }
+        if (name.size() <= stem.size() + extension.size() || !name.starts_with(stem) || !name.ends_with(extension))
+            continue;
+        const std::string digits = name.substr(stem.size(), name.size() - stem.size() - extension.size());
+        if (std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }) && !ours(digits))
+            earlier.push_back(entry.path());
+    }
+    for (const fs::path& page : earlier) {
+        if (!fs::remove(page, ec) && ec)
+            raiseFileAccessError(page.string(), "it is a page of an earlier export and cannot be removed: " + ec.message());
+    }
 }
 
 }  // namespace pagewright

@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "core/error.h"
 #include "pagewright/atomic_file.h"
@@ -44,8 +47,8 @@ void writeText(const std::string& path, const std::string& text) {
 }
 
 void writeToStandardOutput(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+        raiseFileAccessError("standard output", std::strerror(errno));
 }
 
 // A temporary PDF for one print job, removed once the job is handed over.
@@ -56,6 +59,7 @@ public:
         int fd = ::mkstemps(path_.data(), 4);
         if (fd < 0) raiseFileAccessError(path_, "cannot create a temporary file for printing");
         ::close(fd);
+        removal_.emplace(path_);
     }
     ~PrintFile() { ::unlink(path_.c_str()); }
     PrintFile(const PrintFile&) = delete;
@@ -64,6 +68,7 @@ public:
 
 private:
     std::string path_;
+    std::optional<RemovedOnInterrupt> removal_;
 };
 
 // Counts one level of nesting for as long as it lives.
@@ -165,13 +170,13 @@ void Engine::Show() {
             if (!pager_) pager_ = std::make_unique<TerminalPager>([this] { return printRequested(); }, STDIN_FILENO, STDOUT_FILENO);
             pager_->show(pages);
         }
-        if (!pager_ || !pager_->isOpen()) {
+        if ((!pager_ || !pager_->isOpen()) && !Cancelled()) {
             std::string text;
             for (std::size_t i = 0; i < pages.size(); ++i) text += (i > 0 ? "\f" : "") + pages[i];
             writeToStandardOutput(text);
         }
     } else if (options_.destination == codes::kPrinter) {
-        print();
+        if (!Cancelled()) print();
     } else {
         writeExport();
     }
@@ -188,7 +193,7 @@ bool Engine::Finished() {
 bool& Engine::shownFlag() { return printEvents_ > 0 ? printShown_ : shown_; }
 
 void Engine::flush() {
-    if (isFileDestination(options_.destination) && composer_ && unwritten_) writeExport();
+    if (isFileDestination(options_.destination) && composer_ && unwritten_ && !Cancelled()) writeExport();
 }
 
 Document Engine::document() const {
@@ -213,21 +218,23 @@ void Engine::checkOutput() const {
 }
 
 void Engine::writeExport() {
+    if (Cancelled()) return;
     checkOutput();
     const std::string& path = options_.outputPath;
+    // A write that fails is raised once, not tried again when the engine is released.
+    unwritten_ = false;
     switch (options_.destination) {
         case codes::kPdfFile: renderPdf(document(), path); break;
         case codes::kJsonFile: writeText(path, renderJson(emittedPages())); break;
         case codes::kTextFile: writeText(path, renderText(document())); break;
         default: renderPng(document(), path); break;
     }
-    unwritten_ = false;
 }
 
 void Engine::print() {
     PrintFile file;
     const Document pages = document();
-    renderPdf(pages, file.path());
+    if (!renderPdf(pages, file.path())) return;
     printJobs_.push_back(printPdf(file.path(), options_.printerQueue, pages.title));
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // Pagewright's report engine behind the component's engine contract: loads a layout, lays
 // the emitted sections out on pages and presents them as the host configured it, in a
-// terminal preview, on a printer, or as a PDF, JSON, text or PNG export.
+// terminal preview, on a printer, or as a PDF, JSON, text or PNG export. A cancelled
+// report is no export: once the user interrupted the run, the engine writes no file,
+// sends no print job and puts no text on standard output; the preview on a terminal
+// still shows what was built.
 
 #include <cstdint>
 #include <map>
@@ -24,7 +27,7 @@ class TerminalPager;
 
 // Destinations beyond those of the contract.
 namespace destination {
-inline constexpr std::int32_t kPngFiles = 9;  // one PNG per page, "-N" (zero-padded) before the extension
+inline constexpr std::int32_t kPngFiles = 9;  // one PNG per page, "-NNNN" before the extension
 }
 
 class Engine final : public brackwell::Report {
@@ -46,7 +49,8 @@ public:
     std::int32_t Destination() override;
     void PrintSection(const std::string& name) override;
     // Preview: the pager in a terminal, else the text pages on standard output. Printer:
-    // the PDF goes to the configured queue. Files: the export is written.
+    // the PDF goes to the configured queue. Files: the export is written. Raises
+    // brackwell::Error when the output cannot be written whole.
     void Show() override;
     void NewPage() override;
     // True once the shown report is done with: the preview closed, the print job
@@ -56,7 +60,8 @@ public:
     bool Finished() override;
 
     // Writes the export of a file destination now (atomically), if anything was emitted
-    // since it was last written; raises brackwell::Error when it cannot be written.
+    // since it was last written and the run was not cancelled; raises brackwell::Error
+    // when it cannot be written.
     void flush();
 
     // The pages laid out so far, fields resolved, under the title the host gave (else the

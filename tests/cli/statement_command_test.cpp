@@ -338,14 +338,20 @@ TEST(StatementFailures, PropertiesOfAnOwnerWithoutARowArePrintedWithAWarning) {
               (std::vector<std::string>{"A1", "O'NEIL", "A2"}));
 }
 
+// One picture per page, numbered with four digits; the pages an earlier export of more
+// pages, or numbered otherwise, left under the name go.
 TEST_F(StatementCommand, PngExportWritesOnePicturePerPage) {
+    for (const char* earlier : {"statement.png", "statement-2.png", "statement-0004.png", "statement-0013.png"})
+        writeFile(out(earlier), "an earlier export");
+    writeFile(out("statement-notes.png"), "not a page");
     CommandResult result = statement({"--all", "--output", out("statement.png")});
     ASSERT_EQ(result.exitStatus, 0) << describe(result);
-    for (const char* page : {"statement-1.png", "statement-2.png", "statement-3.png"}) {
+    for (const char* page : {"statement-0001.png", "statement-0002.png", "statement-0003.png"}) {
         EXPECT_EQ(readFile(out(page)).substr(1, 3), "PNG") << page;
     }
-    EXPECT_FALSE(fs::exists(out("statement.png")));
-    EXPECT_FALSE(fs::exists(out("statement-4.png")));
+    for (const char* earlier : {"statement.png", "statement-2.png", "statement-0004.png", "statement-0013.png"})
+        EXPECT_FALSE(fs::exists(out(earlier))) << earlier;
+    EXPECT_EQ(readFile(out("statement-notes.png")), "not a page");
 }
 
 struct PrintCase {
