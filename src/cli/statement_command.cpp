@@ -257,7 +257,8 @@ void addStatementCommand(CLI::App& app) {
     args->outputOption =
         command
             ->add_option("--output", args->output,
-                         "Write to FILE; its extension says what: .pdf, .png (a file per page), .json, .txt")
+                         "Write to FILE; its extension says what: .pdf, .png (NAME-0001.png ..., a file per "
+                         "page), .json, .txt")
             ->type_name("FILE");
     command->add_flag("--print", args->print, "Send the statement to the printer");
     args->printerOption =
@@ -272,7 +273,8 @@ void addStatementCommand(CLI::App& app) {
         "Networkable and DatabaseLocation); --data and --database apply to this run alone and change no\n"
         "settings file. Without --output or --print the statement is shown in the preview (on a terminal:\n"
         "space or n and b turn the pages, j and k scroll down and up, h and l scroll sideways, p prints,\n"
-        "q closes; otherwise its text goes to standard output).\n\n"
+        "q closes; otherwise its text goes to standard output).\n"
+        "Ctrl-C cancels a run: nothing is written or printed, and the command exits 130.\n\n"
         "Examples:\n"
         "  brackwell statement --from 2025-04-01 --to 2026-03-31 --all --data brackwell-demo --output statement.pdf\n"
         "  brackwell statement --from 2025-04-01 --to 2025-06-30 --owner HARWOOD --preview\n"
