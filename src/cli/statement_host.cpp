@@ -119,7 +119,7 @@ std::vector<std::string> availableLayouts() {
 std::string cancelMessage(std::size_t done, std::size_t total, Presentation presentation) {
     std::string text = "cancelled ";
     if (done == 0 && total == 0) {
-        text += "before the statement was begun";
+        text += "before the run began";
     } else {
         text += "after " + std::to_string(done) + (total > 0 ? " of " + std::to_string(total) : "") + " properties";
     }

@@ -185,7 +185,8 @@ bool renderPdf(const Document& document, const std::string& path) {
         PictureCache pictures;
         PageDrawer drawer(cairo.get(), pictures);
         for (const Page& page : pagesOf(document)) {
-            if ((interrupted = interruptRequested())) break;
+            interrupted = interruptRequested();
+            if (interrupted) break;
             drawer.draw(page);
             cairo_show_page(cairo.get());
         }

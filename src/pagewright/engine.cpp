@@ -193,7 +193,7 @@ bool Engine::Finished() {
 bool& Engine::shownFlag() { return printEvents_ > 0 ? printShown_ : shown_; }
 
 void Engine::flush() {
-    if (isFileDestination(options_.destination) && composer_ && unwritten_ && !Cancelled()) writeExport();
+    if (isFileDestination(options_.destination) && composer_ && unwritten_) writeExport();
 }
 
 Document Engine::document() const {
