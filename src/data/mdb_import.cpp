@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -511,8 +512,10 @@ void readIntoImage(const std::string& path, Channel& channel) {
     sqlite3_free(image);
 }
 
-// The child process: never returns.
-[[noreturn]] void runChild(const std::string& path, int fd) {
+// The child process: never returns. It dies with the process that started it, so a reader
+// cannot outlive a command that was killed while it imported.
+[[noreturn]] void runChild(const std::string& path, int fd, pid_t parent) {
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) _exit(3);
     // libmdb writes warnings and page dumps to the standard streams; they are no concern of
     // the host's user.
     const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -620,6 +623,7 @@ public:
     explicit ReaderProcess(const std::string& path) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) throw cannotRead(path, std::string("no pipe: ") + std::strerror(errno));
+        const pid_t parent = ::getpid();
         pid_ = ::fork();
         if (pid_ < 0) {
             const int error = errno;
@@ -629,7 +633,7 @@ public:
         }
         if (pid_ == 0) {
             ::close(fds[0]);
-            runChild(path, fds[1]);
+            runChild(path, fds[1], parent);
         }
         ::close(fds[1]);
         fd_ = fds[0];

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -6,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -420,6 +422,56 @@ TEST_F(MdbFixtures, AReadingThatLoopsIsGivenUp) {
                   std::string::npos)
             << e.description();
     }
+}
+
+// The process id of a child of `parent`, or 0 when none appears within ten seconds.
+pid_t childOf(pid_t parent) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            if (!std::getline(stat, line)) continue;
+            // pid (comm) state ppid ...: the name may hold blanks, so read from its closing bracket.
+            std::istringstream rest(line.substr(line.rfind(')') + 1));
+            char state = 0;
+            pid_t ppid = 0;
+            if (rest >> state >> ppid && ppid == parent) return std::stoi(entry.path().filename().string());
+        }
+        ::usleep(10000);
+    }
+    return 0;
+}
+
+// Whether `pid` is still a running (not dead, not zombie) process.
+bool running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    char state = 0;
+    rest >> state;
+    return state != 'Z' && state != 'X';
+}
+
+TEST_F(MdbFixtures, TheReaderDiesWithTheProcessThatStartedIt) {
+    const std::string path = dir_.file("looping.mdb");
+    writeFile(path, readFile(kFixtures + "V1997_test.mdb").substr(0, 92261));  // libmdb loops on its catalog
+    const pid_t importer = ::fork();
+    if (importer == 0) {
+        try {
+            importMdb(path, std::chrono::minutes(10));
+        } catch (...) {
+        }
+        _exit(0);
+    }
+    const pid_t reader = childOf(importer);
+    ::kill(importer, SIGKILL);
+    ::waitpid(importer, nullptr, 0);
+    ASSERT_NE(reader, 0) << "the import started no reader";
+    bool gone = false;
+    for (int attempt = 0; attempt < 500 && !gone; ++attempt, ::usleep(10000)) gone = !running(reader);
+    if (!gone) ::kill(reader, SIGKILL);
+    EXPECT_TRUE(gone) << "the reader went on after its importer was killed";
 }
 
 TEST_F(MdbFixtures, HostFilesGetTheHostSchemasKeysAndIndexes) {
