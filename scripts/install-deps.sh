@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package Brackwell needs to build, test, benchmark and run.
+# Installs every Debian package Brackwell needs to build, test, benchmark and run, and the
+# source packages that the Windows build compiles.
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -17,4 +18,7 @@ $SUDO apt-get install -y --no-install-recommends \
   libgtest-dev libgmock-dev poppler-utils \
   libbenchmark-dev xz-utils \
   clang libclang-rt-14-dev \
-  locales
+  locales \
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine libwine-dev dpkg-dev tcl
+# The Windows build compiles SQLite, libmdb and pugixml from Debian's source packages.
+$SUDO "$(dirname "$0")/fetch-sources.sh"
