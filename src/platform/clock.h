@@ -13,6 +13,9 @@ public:
     virtual double now() const = 0;
 };
 
+// The system's local time: localtime on POSIX, GetLocalTime on Windows.
+const Clock& systemClock();
+
 // The clock in use on this thread: the system's local time unless a test installed another.
 const Clock& clock();
 // Installs a clock for this thread; nullptr restores the system clock.

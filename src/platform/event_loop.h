@@ -1,7 +1,10 @@
 #pragma once
 // The thread's event loop: file descriptors to watch and tasks posted to run. The pause
 // of the data layer and the engine's preview share it, so that a wait keeps the preview
-// answering its keys and lets the engine raise its events.
+// answering its keys and lets the engine raise its events. On Windows every round also
+// dispatches the thread's window messages, and a wait sleeps in MsgWaitForMultipleObjects
+// until a message, a source's handle or the deadline; a source is waited on as the system
+// handle of its descriptor (a console input, say; an anonymous pipe cannot be waited on).
 
 #include <chrono>
 #include <cstdint>

@@ -1,41 +1,6 @@
 #include "platform/files.h"
 
-#include <dlfcn.h>
-#include <link.h>
-#include <sys/stat.h>
-
-#include <cstdlib>
-#include <filesystem>
-
 namespace brackwell::platform {
-
-bool isOrdinaryFile(const std::string& path) {
-    struct stat info {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    std::string name = std::filesystem::path(path).filename().string();
-    return !name.empty() && name.front() != '.';
-}
-
-std::string componentFolder() {
-    if (const char* home = std::getenv("BRACKWELL_HOME"); home != nullptr && *home != '\0') return home;
-    // Found once: the loaded object that holds this function. The shared library has its
-    // path as its name; the executable, when the library is linked into it, has an empty name.
-    static const std::string folder = [] {
-        Dl_info info{};
-        link_map* object = nullptr;
-        if (::dladdr1(reinterpret_cast<void*>(&componentFolder), &info, reinterpret_cast<void**>(&object),
-                      RTLD_DL_LINKMAP) != 0 &&
-            object != nullptr && object->l_name != nullptr && object->l_name[0] != '\0') {
-            std::error_code ec;
-            auto file = std::filesystem::canonical(object->l_name, ec);
-            if (!ec) return file.parent_path().string();
-        }
-        std::error_code ec;
-        auto exe = std::filesystem::canonical("/proc/self/exe", ec);
-        return ec ? std::string(".") : exe.parent_path().string();
-    }();
-    return folder;
-}
 
 std::string joinPath(const std::string& folder, const std::string& name) {
     if (!folder.empty() && folder.back() == kPathSeparator) return folder + name;

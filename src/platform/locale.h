@@ -25,7 +25,7 @@ struct Locale {
 const Locale& locale();
 // Installs a locale for this thread; nullopt goes back to the process locale.
 void setLocale(std::optional<Locale> replacement);
-// Reads the process locale (LC_NUMERIC, LC_TIME) afresh.
+// Reads the process locale (LC_NUMERIC, LC_TIME; on Windows the user's regional settings) afresh.
 Locale systemLocale();
 
 // A moment as "dd/mm/yy hh:nn:ss", two digits each on a 24-hour clock, with this thread's
