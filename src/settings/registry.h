@@ -1,6 +1,7 @@
 #pragma once
-// The registry calls the settings store makes (open, query, create, set, close), served
-// from the machine-wide store file and answering the system's error codes. Each open or
+// The registry calls the settings store makes (open, query, create, set, close). On
+// Windows they are the system's own (the ANSI calls, 64-bit view). On POSIX they are
+// served from the machine-wide store file, answering the system's error codes: each open or
 // change reads the file afresh, so a store changed by another process is seen; an open
 // key holds the file as it stood when it was opened; a change is written back at once,
 // atomically. Opening with any right to change the key needs a store the process may
@@ -33,13 +34,21 @@ inline constexpr std::uint32_t kKeyCreateSubKey = 0x0004;
 inline constexpr std::uint32_t kKeyCreateLink = 0x0020;
 
 struct RegistryKey {
+#ifdef _WIN32
+    void* handle = nullptr;  // the open HKEY
+#else
     std::string path;       // from the root: "HKEY_LOCAL_MACHINE\SOFTWARE\..."
     RegistryFile snapshot;  // the store as it stood when the key was opened
+#endif
 };
 
 class RegistryStore {
 public:
+#ifdef _WIN32
+    RegistryStore() = default;
+#else
     explicit RegistryStore(std::string file) : file_(std::move(file)) {}
+#endif
 
     std::int32_t openKey(std::uint32_t root, std::string_view subKey, std::uint32_t access, RegistryKey& key) const;
     // Copies the value's data into `data` of `size` bytes; `size` becomes the data's size,
@@ -52,6 +61,7 @@ public:
                           std::string_view data) const;
     std::int32_t closeKey(RegistryKey& key) const;
 
+#ifndef _WIN32
 private:
     // Reads and parses the file, reporting what was malformed in it.
     std::int32_t load(RegistryFile& file) const;
@@ -59,6 +69,15 @@ private:
     std::int32_t save(const RegistryFile& file) const;
 
     std::string file_;
+#endif
 };
+
+// The machine-wide store: the registry itself on Windows, the file machineStorePath()
+// names on POSIX.
+RegistryStore machineStore();
+
+// Registry text and the component's UTF-8: the ANSI code page on Windows, unchanged on POSIX.
+std::string fromRegistryText(const std::string& stored);
+std::string toRegistryText(const std::string& text);
 
 }  // namespace brackwell

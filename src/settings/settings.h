@@ -1,6 +1,10 @@
 #pragma once
-// The host's settings: the machine-wide store (a registry export file) when a one-time
-// test shows it can be written and read back, else the per-user store (an INI file).
+// The host's settings: the machine-wide store when a one-time test shows it can be
+// written and read back, else the per-user store. On Windows they are the registry's
+// HKEY_LOCAL_MACHINE\SOFTWARE\Tollhaven and the per-user application settings under
+// HKEY_CURRENT_USER\Software\VB and VBA Program Settings\Tollhaven; on POSIX a registry
+// export file and an INI file. (On Windows include this before <windows.h>, whose macros
+// carry the same names as the constants here.)
 
 #include <cstdint>
 #include <optional>
@@ -30,7 +34,7 @@ bool QueryRegistryValue(std::uint32_t hKey, const std::string& sKeyName, const s
 std::int32_t WriteRegistryValue(std::uint32_t hKey, const std::string& sKeyName, const std::string& sValueName,
                                 const std::string& sValue);
 
-// Where the two stores live: BRACKWELL_MACHINE_REGISTRY or /etc/tollhaven/machine.reg, and
+// POSIX: where the two stores live: BRACKWELL_MACHINE_REGISTRY or /etc/tollhaven/machine.reg, and
 // BRACKWELL_USER_SETTINGS or $XDG_CONFIG_HOME/tollhaven/settings.ini (~/.config/...).
 std::string machineStorePath();
 std::string userStorePath();
@@ -48,7 +52,8 @@ std::optional<std::string> ReadUserSetting(const std::string& sSection, const st
 void WriteUserSetting(const std::string& sSection, const std::string& sKey, const std::string& sValue);
 // The machine-wide store is read even where it cannot be written (and so does not answer
 // the component). A value stored as a number (REG_DWORD) stays one when the new text is a
-// number that fits; any other is written as text (REG_SZ).
+// number that fits; any other is written as text (REG_SZ). (The writes of the machine-wide
+// store are POSIX's, where it is a file.)
 std::optional<std::string> ReadMachineSetting(const std::string& sSection, const std::string& sKey);
 void WriteMachineSetting(const std::string& sSection, const std::string& sKey, const std::string& sValue);
 

@@ -108,4 +108,9 @@ std::int32_t RegistryStore::closeKey(RegistryKey& key) const {
     return kErrorSuccess;
 }
 
+RegistryStore machineStore() { return RegistryStore(machineStorePath()); }
+
+std::string fromRegistryText(const std::string& stored) { return stored; }
+std::string toRegistryText(const std::string& text) { return text; }
+
 }  // namespace brackwell
