@@ -1,14 +1,10 @@
 #include "data/dao.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -16,6 +12,7 @@
 #include "core/error.h"
 #include "data/mdb_import.h"
 #include "data/sqlite_database.h"
+#include "platform/files.h"
 
 namespace brackwell::dao {
 
@@ -45,42 +42,14 @@ std::string readHead(const std::string& path) {
     if (fs::is_directory(status)) throw cannotOpen(path, "it is a folder, not a database file");
     if (!fs::is_regular_file(status)) throw cannotOpen(path, "it is not an ordinary file");
 
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw cannotOpen(path, std::strerror(errno));
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
+    if (!file) throw cannotOpen(path, std::strerror(errno));
     std::array<char, 32> buffer{};
-    std::size_t got = 0;
-    while (got < buffer.size()) {
-        const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw cannotOpen(path, std::strerror(error));
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    file.read(buffer.data(), buffer.size());
+    if (file.bad()) throw cannotOpen(path, std::strerror(errno));
+    const auto got = static_cast<std::size_t>(file.gcount());
     return std::string(buffer.data(), got);
 }
-
-// What tells one version of a file from another: the file itself and when it last changed.
-struct FileStamp {
-    dev_t device;
-    ino_t inode;
-    off_t size;
-    std::int64_t modified;  // nanoseconds
-    std::int64_t changed;
-
-    static std::optional<FileStamp> of(const std::string& path) {
-        struct stat status {};
-        if (::stat(path.c_str(), &status) != 0) return std::nullopt;
-        auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
-        return FileStamp{status.st_dev, status.st_ino, status.st_size, nanoseconds(status.st_mtim),
-                         nanoseconds(status.st_ctim)};
-    }
-    bool operator==(const FileStamp&) const = default;
-};
 
 }  // namespace
 
@@ -93,7 +62,7 @@ Workspace& DBEngine::Workspaces(int index) {
 
 struct DBEngine::LastImport {
     std::string path;
-    FileStamp stamp;
+    platform::FileVersion stamp;
     std::weak_ptr<Database> database;
 };
 
@@ -102,7 +71,7 @@ DatabasePtr DBEngine::OpenDatabase(const std::string& path, bool, bool) {
         case FileFormat::Sqlite:
             return SqliteDatabase::openFile(path);
         case FileFormat::Jet: {
-            const std::optional<FileStamp> stamp = FileStamp::of(path);
+            const std::optional<platform::FileVersion> stamp = platform::fileVersion(path);
             if (stamp && lastImport_ && lastImport_->path == path && lastImport_->stamp == *stamp)
                 if (DatabasePtr held = lastImport_->database.lock()) return held;
             DatabasePtr imported = importMdb(path);

@@ -1,9 +1,6 @@
 #include "data/sqlite_script.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +13,7 @@
 #include "core/error.h"
 #include "data/dao.h"
 #include "data/sqlite_database.h"
+#include "platform/files.h"
 
 namespace brackwell::dao {
 
@@ -61,22 +59,11 @@ void execute(sqlite3* db, const char* sql) {
     }
 }
 
-// Flushes a finished file to the disk before it takes the place of the old one.
-void flushFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
 void createDatabase(const std::string& path, const std::string& script) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) throw cannotCreate(path, std::strerror(errno));
-    ::fchmod(fd, 0644);
-    ::close(fd);
+    std::string temporary;
+    if (int error = platform::createUniqueFile(path, temporary)) throw cannotCreate(path, std::strerror(error));
 
     sqlite3* db = nullptr;
     try {
@@ -90,7 +77,7 @@ void createDatabase(const std::string& path, const std::string& script) {
         execute(db, "COMMIT");
         if (sqlite3_close(db) != SQLITE_OK) throw cannotCreate(path, sqlite3_errmsg(db));
         db = nullptr;
-        flushFile(temporary);
+        platform::flushToDisk(temporary);
         std::error_code ec;
         std::filesystem::rename(temporary, path, ec);
         if (ec) throw cannotCreate(path, ec.message());

@@ -2,6 +2,8 @@
 // Files as the component sees them: whether an ordinary file exists, the component's own
 // folder, and joining a folder and a name with the platform's separator.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace brackwell::platform {
@@ -20,6 +22,27 @@ bool isOrdinaryFile(const std::string& path);
 // The folder that holds the component: BRACKWELL_HOME when set, else the folder of the
 // shared library (on Windows, the DLL), or of the executable when the library is linked in.
 std::string componentFolder();
+
+// What tells one version of a file from another: the file itself (its device or volume and
+// its number there), its size, and when its content and its attributes last changed.
+struct FileVersion {
+    std::uint64_t device;
+    std::uint64_t file;
+    std::uint64_t size;
+    std::int64_t modified;  // in the system's own units
+    std::int64_t changed;
+    bool operator==(const FileVersion&) const = default;
+};
+
+// The version of the file at `path`, or nothing when it cannot be read.
+std::optional<FileVersion> fileVersion(const std::string& path);
+
+// Creates a new, empty file named `base` followed by a unique suffix, readable by all and
+// writable by its owner, and puts its name in `created`; returns 0 or the errno of the failure.
+int createUniqueFile(const std::string& base, std::string& created);
+
+// Writes a file's data through to the disk (best effort), before it replaces another.
+void flushToDisk(const std::string& path);
 
 // folder + separator + name; an empty folder gives the name at the root ("/name", "\\name").
 std::string joinPath(const std::string& folder, const std::string& name);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <memory>
@@ -90,6 +94,38 @@ TEST(Pause, AZeroWaitProcessesEventsOnce) {
     EXPECT_EQ(task.runs, 1);
 }
 
+#ifdef _WIN32
+TEST(Pause, DispatchesWindowMessagesAsTheyArriveAndEndsOnTime) {
+    // A message-only window of this thread, and a message posted to it from another thread.
+    static Clock::time_point arrived;
+    arrived = {};
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = [](HWND window, UINT message, WPARAM w, LPARAM l) -> LRESULT {
+        if (message == WM_APP && arrived == Clock::time_point{}) arrived = Clock::now();
+        return ::DefWindowProcW(window, message, w, l);
+    };
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"BrackwellPauseTest";
+    ::RegisterClassW(&windowClass);
+    HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    windowClass.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    const Clock::time_point start = Clock::now();
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(::PostMessageW(window, WM_APP, 0, 0));
+    });
+    Pause(1.0);
+    const Clock::time_point end = Clock::now();
+    poster.join();
+    ::DestroyWindow(window);
+
+    EXPECT_GE(end - start, std::chrono::seconds(1));
+    ASSERT_NE(arrived, Clock::time_point{}) << "the message was not dispatched";
+    EXPECT_LT(arrived - start, std::chrono::milliseconds(700)) << "the message waited for the end of the pause";
+}
+
+#else
 TEST(Pause, RunsEachEventAsItArrivesAndEndsOnTime) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
@@ -120,6 +156,7 @@ TEST(Pause, RunsEachEventAsItArrivesAndEndsOnTime) {
     EXPECT_LT(arrived - start, std::chrono::milliseconds(700)) << "the event waited for the end of the pause";
     EXPECT_EQ(followUp.runs, 1);
 }
+#endif
 
 TEST(Pause, EndsOnTimeWhateverTheWallClockSays) {
     // A wall clock that stands still just before midnight: a wait measured on it would

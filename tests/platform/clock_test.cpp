@@ -38,7 +38,11 @@ TEST_F(ClockTest, TheSystemClockReadsLocalTime) {
     double moment = now();
     std::time_t after = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &before);
+#else
     localtime_r(&before, &local);
+#endif
     double expected = ole::fromCivil(year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday, local.tm_hour,
                                      local.tm_min, local.tm_sec);
     EXPECT_GE(moment, expected);

@@ -8,13 +8,22 @@
 
 namespace brackwell::testing {
 
+// Sets or removes one variable of this process's environment.
+inline void setEnvironment(const char* name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+    ::_putenv_s(name, value ? value->c_str() : "");
+#else
+    value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+#endif
+}
+
 class ScopedEnvironment {
 public:
     ScopedEnvironment(const char* name, const std::optional<std::string>& value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+        setEnvironment(name, value);
     }
-    ~ScopedEnvironment() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+    ~ScopedEnvironment() { setEnvironment(name_, old_); }
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 

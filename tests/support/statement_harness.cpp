@@ -6,6 +6,7 @@
 #include "data/connection.h"
 #include "data/sqlite_script.h"
 #include "settings/settings.h"
+#include "support/scoped_environment.h"
 
 namespace brackwell::testing {
 
@@ -24,9 +25,9 @@ StatementHarness::StatementHarness(const std::vector<std::string>& scripts, Engi
     // The machine-wide store cannot be written (its folder is a file), so settings come
     // from the per-user store, which starts out missing: every setting has its default.
     writeFile(dir_.file("blocked"), "");
-    ::setenv("BRACKWELL_MACHINE_REGISTRY", dir_.file("blocked/machine.reg").c_str(), 1);
-    ::setenv("BRACKWELL_USER_SETTINGS", dir_.file("settings.ini").c_str(), 1);
-    ::setenv("BRACKWELL_HOME", home_.c_str(), 1);
+    setEnvironment("BRACKWELL_MACHINE_REGISTRY", dir_.file("blocked/machine.reg"));
+    setEnvironment("BRACKWELL_USER_SETTINGS", dir_.file("settings.ini"));
+    setEnvironment("BRACKWELL_HOME", home_);
     resetRegistryState();
     resetDataModule();
 }
@@ -34,9 +35,9 @@ StatementHarness::StatementHarness(const std::vector<std::string>& scripts, Engi
 StatementHarness::~StatementHarness() {
     resetDataModule();
     resetRegistryState();
-    ::unsetenv("BRACKWELL_HOME");
-    ::unsetenv("BRACKWELL_MACHINE_REGISTRY");
-    ::unsetenv("BRACKWELL_USER_SETTINGS");
+    setEnvironment("BRACKWELL_HOME", std::nullopt);
+    setEnvironment("BRACKWELL_MACHINE_REGISTRY", std::nullopt);
+    setEnvironment("BRACKWELL_USER_SETTINGS", std::nullopt);
 }
 
 std::string StatementHarness::databasePath() const { return home_ + "/property.mdb"; }

@@ -1,8 +1,12 @@
 #include "platform/files.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +39,32 @@ std::string componentFolder() {
         return ec ? std::string(".") : exe.parent_path().string();
     }();
     return folder;
+}
+
+std::optional<FileVersion> fileVersion(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+    return FileVersion{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                       static_cast<std::uint64_t>(status.st_size), nanoseconds(status.st_mtim),
+                       nanoseconds(status.st_ctim)};
+}
+
+int createUniqueFile(const std::string& base, std::string& created) {
+    std::string name = base + ".XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return errno;
+    ::fchmod(fd, 0644);
+    ::close(fd);
+    created = std::move(name);
+    return 0;
+}
+
+void flushToDisk(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 }  // namespace brackwell::platform

@@ -1,6 +1,8 @@
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <random>
 
 #include "platform/files.h"
 #include "platform/windows/wide_text.h"
@@ -36,6 +38,50 @@ std::string componentFolder() {
         return fromWide(slash == std::wstring::npos ? std::wstring(L".") : name.substr(0, slash));
     }();
     return folder;
+}
+
+std::optional<FileVersion> fileVersion(const std::string& path) {
+    HANDLE file = ::CreateFileW(toWide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION information{};
+    FILE_BASIC_INFO basic{};
+    const bool read = ::GetFileInformationByHandle(file, &information) &&
+                      ::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic);
+    ::CloseHandle(file);
+    if (!read) return std::nullopt;
+    auto wide = [](DWORD high, DWORD low) { return std::uint64_t{high} << 32 | low; };
+    return FileVersion{information.dwVolumeSerialNumber, wide(information.nFileIndexHigh, information.nFileIndexLow),
+                       wide(information.nFileSizeHigh, information.nFileSizeLow), basic.LastWriteTime.QuadPart,
+                       basic.ChangeTime.QuadPart};
+}
+
+int createUniqueFile(const std::string& base, std::string& created) {
+    std::random_device seed;
+    std::mt19937 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = base + "." + std::to_string(random() % 1000000);
+        HANDLE file = ::CreateFileW(toWide(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(file);
+            created = name;
+            return 0;
+        }
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            return error == ERROR_ACCESS_DENIED ? EACCES : error == ERROR_PATH_NOT_FOUND ? ENOENT : EIO;
+    }
+    return EEXIST;
+}
+
+void flushToDisk(const std::string& path) {
+    HANDLE file = ::CreateFileW(toWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    ::FlushFileBuffers(file);
+    ::CloseHandle(file);
 }
 
 }  // namespace brackwell::platform

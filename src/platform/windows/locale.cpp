@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cctype>
+
 #include "platform/locale.h"
 #include "platform/windows/wide_text.h"
 

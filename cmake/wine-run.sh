@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine for ctest (its emulator) and the build: in a prefix
+# private to the build folder, made once under a lock, with a wineserver started detached
+# so that ctest does not wait on its pipes after each test.
+#
+#   wine-run.sh PREFIX PROGRAM [ARG...]
+#
+# BRACKWELL_WINEPREFIX, when set, names another prefix (a test with a registry of its own).
+set -euo pipefail
+prefix=${BRACKWELL_WINEPREFIX:-$1}
+shift
+export WINEPREFIX="$prefix"
+export WINEDEBUG=-all
+# No Mono or Gecko installers, no desktop menu entries, no window system.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+unset DISPLAY WAYLAND_DISPLAY
+
+mkdir -p "$(dirname "$WINEPREFIX")"
+{
+  flock 9
+  if [ ! -f "$WINEPREFIX/.ready" ]; then
+    wineboot -u >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.ready"
+  fi
+} 9>"$WINEPREFIX.lock"
+# A persistent server (ending a minute after its last client), detached from our output;
+# when one already serves this prefix this one ends at once.
+setsid wineserver -p60 </dev/null >/dev/null 2>&1 || true
+exec wine "$@"
