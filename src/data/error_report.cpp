@@ -1,7 +1,6 @@
 #include "data/error_report.h"
 
 #include <cstdio>
-#include <fstream>
 
 #include "core/ole_date.h"
 #include "data/connection.h"
@@ -50,8 +49,7 @@ void WriteErrorLog(const std::string& sMessage) {
     try {
         double moment = platform::now();
         std::string entry = platform::shortDateTime(moment) + " " + sMessage + "\r\n";
-        std::ofstream log(logPathAt(moment), std::ios::binary | std::ios::app);
-        log << entry;
+        platform::appendToTextFile(logPathAt(moment), entry);
     } catch (...) {
         // Best effort: an entry that cannot be written is lost without a word.
     }

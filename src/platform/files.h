@@ -41,6 +41,10 @@ std::optional<FileVersion> fileVersion(const std::string& path);
 // writable by its owner, and puts its name in `created`; returns 0 or the errno of the failure.
 int createUniqueFile(const std::string& base, std::string& created);
 
+// Appends text to a file, creating it; false when it cannot be written. On Windows the
+// path reaches the system as UTF-16 and the text is written in the ANSI code page.
+bool appendToTextFile(const std::string& path, const std::string& text);
+
 // Writes a file's data through to the disk (best effort), before it replaces another.
 void flushToDisk(const std::string& path);
 

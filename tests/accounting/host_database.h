@@ -46,6 +46,7 @@ protected:
     // Writes a database of the host schema and the script, and opens it as dbMain.
     void openDatabase(const std::string& script, const std::string& name = "property.mdb") {
         std::string path = dir.file(name);
+        dataModule().dbMain.reset();  // Windows replaces no file that is open
         dao::createDatabase(path, dao::hostSchema() + script);
         dataModule().dbMain = dao::DBEngine().OpenDatabase(path);
     }

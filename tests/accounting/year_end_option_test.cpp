@@ -11,6 +11,7 @@ class YearEndOption : public HostDatabaseTest {
 protected:
     // Opens "select * from options" over a database holding the script's rows.
     void openOptions(const std::string& script) {
+        rsOptions.reset();  // it holds the database, which Windows does not let be replaced
         openDatabase(script);
         std::string sSQL = "select * from options";
         CreateRecordset(rsOptions, sSQL, dao::dbOpenForwardOnly, dao::dbReadOnly);

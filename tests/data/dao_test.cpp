@@ -342,7 +342,9 @@ TEST(DBEngine, NamesTheFileItCannotOpen) {
     expectError([&] { engine.OpenDatabase(""); }, errors::kFileNotFound, "Could not find file ''.");
     expectError([&] { engine.OpenDatabase(dir.path().string()); }, errors::kCannotOpen,
                 "'" + dir.path().string() + "': it is a folder");
+#ifndef _WIN32
     expectError([&] { engine.OpenDatabase("/dev/null"); }, errors::kCannotOpen, "not an ordinary file");
+#endif
 }
 
 TEST(DBEngine, NamesTheFileItMayNotRead) {
@@ -355,6 +357,8 @@ TEST(DBEngine, NamesTheFileItMayNotRead) {
     expectError([&] { engine.OpenDatabase(locked); }, errors::kCannotOpen, "'" + locked + "': Permission denied");
 }
 
+// Windows file names cannot hold these names' ":" and "?".
+#ifndef _WIN32
 // Relative names that SQLite would read as a URI or as a database in memory still name files.
 TEST(DBEngine, RelativeNamesAreFileNames) {
     TempDir dir;
@@ -373,6 +377,7 @@ TEST(DBEngine, RelativeNamesAreFileNames) {
         EXPECT_EQ(engine.OpenDatabase(name)->OpenRecordset("select code from owner")->Value("code").toText(), "O1");
     }
 }
+#endif
 
 TEST(CreateDatabase, NamesTheFailingStatementAndKeepsTheOldFile) {
     TempDir dir;

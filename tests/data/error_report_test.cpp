@@ -10,6 +10,7 @@
 #include "data/error_report.h"
 #include "data_helpers_support.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/locale.h"
 
 namespace brackwell {
@@ -108,7 +109,7 @@ TEST_F(ErrorReport, FollowsTheLocalesSeparatorsAndMonthNames) {
 
 TEST_F(ErrorReport, WithNoDataFolderTheLogIsAtTheRoot) {
     dataModule().sAppPath.clear();
-    EXPECT_EQ(errorLogPath(), "/errMar24.log");
+    EXPECT_EQ(errorLogPath(), std::string(1, platform::kPathSeparator) + "errMar24.log");
 }
 
 TEST_F(ErrorReport, AnUnwritableFolderLosesTheEntrySilently) {

@@ -19,6 +19,8 @@ protected:
     }
 };
 
+// On Windows the default is the system's MessageBoxW.
+#ifndef _WIN32
 TEST_F(MessageBoxTest, TheDefaultWritesTitleAndTextToStandardError) {
     EXPECT_EQ(shownOnStandardError("General Errors...3021 - No current record.", "Data EOF"),
               "Data EOF: General Errors...3021 - No current record.\n");
@@ -26,6 +28,7 @@ TEST_F(MessageBoxTest, TheDefaultWritesTitleAndTextToStandardError) {
               "Cache Accounts: line one\nline two\n");
     EXPECT_EQ(shownOnStandardError("no title", ""), "Brackwell: no title\n");
 }
+#endif
 
 TEST_F(MessageBoxTest, AHandlerReplacesTheDefaultUntilRemoved) {
     std::vector<std::string> shown;
@@ -36,7 +39,9 @@ TEST_F(MessageBoxTest, AHandlerReplacesTheDefaultUntilRemoved) {
     EXPECT_EQ(shown, (std::vector<std::string>{"General - YearDepn|13 - Type mismatch"}));
     MessageBoxHandler mine = setMessageBoxHandler(nullptr);
     EXPECT_TRUE(mine);
+#ifndef _WIN32
     EXPECT_EQ(shownOnStandardError("back", "t"), "t: back\n");
+#endif
 }
 
 TEST_F(MessageBoxTest, AHandlerMayReplaceItselfWhileShowing) {

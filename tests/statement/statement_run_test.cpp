@@ -10,6 +10,7 @@
 #include "core/error.h"
 #include "core/ole_date.h"
 #include "data/connection.h"
+#include "platform/files.h"
 #include "support/statement_harness.h"
 
 namespace brackwell {
@@ -64,13 +65,13 @@ TEST_F(StatementRun, FeeExampleEmitsTheWholePropertyInOrder) {
                 ElementsAre("Header DateRange=Transactions From 1 April 2004 to 31 March 2005|OA1=Bob Brown|"
                             "OA2=PO Box 22|OA3=|OA4=Boxton 2020|PA1=PB1|PA2=21 Second Ave|PA3=Beta|PA4=Bville|"
                             "reportlogo=" +
-                                harness.home() + "/reportlogo.bmp",
+                                platform::joinPath(harness.home(), "reportlogo.bmp"),
                             "GroupHeader Group=Income", "detail code=R1|group=Rent|value=4000.00",
                             "GroupFooter Value=4000.00", "GroupHeader Group=Expenses",
                             "detail code=E1|group=Repairs|value=300.00", "detail code=E2|group=Rates|value=200.00",
                             "detail code=Fees|group=Management Fees|value=120.00", "GroupFooter Value=620.00",
                             "footer total=3380.00"));
-    EXPECT_EQ(engine.calls().front(), "LoadLayout " + harness.home() + "/owner.rdn");
+    EXPECT_EQ(engine.calls().front(), "LoadLayout " + platform::joinPath(harness.home(), "owner.rdn"));
     EXPECT_EQ(engine.count("NewPage"), 0);
     EXPECT_EQ(engine.count("Show"), 0);
     EXPECT_THAT(harness.boxes(), IsEmpty());
@@ -342,6 +343,9 @@ TEST_F(StatementRun, ThePrintButtonDuringTheWaitRebuildsForThePrinter) {
 }
 
 TEST(ReportLogoFilename, FallsBackToTheDefaultLogo) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the harness's per-user store is a settings file; on Windows the registry tests cover it";
+#endif
     StatementHarness harness({});
     std::string defaultPath = harness.home() + "/reportlogo.bmp";
     std::string existing = harness.home() + "/custom.png";

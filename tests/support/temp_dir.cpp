@@ -8,6 +8,15 @@
 
 namespace brackwell::testing {
 
+namespace {
+
+// A path from UTF-8 text, whatever the system's narrow encoding.
+std::filesystem::path utf8Path(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+}  // namespace
+
 TempDir::TempDir() {
 #ifdef _WIN32
     // A name no other folder has: create_directory answers false for one that exists.
@@ -24,19 +33,24 @@ TempDir::TempDir() {
 #endif
 }
 
+std::string TempDir::file(const std::string& name) const {
+    const std::u8string text = (path_ / utf8Path(name)).u8string();
+    return std::string(text.begin(), text.end());
+}
+
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }
 
 void writeFile(const std::string& path, const std::string& content) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary);
+    std::filesystem::create_directories(utf8Path(path).parent_path());
+    std::ofstream out(utf8Path(path), std::ios::binary);
     out << content;
 }
 
 std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(utf8Path(path), std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();

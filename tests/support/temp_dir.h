@@ -14,7 +14,8 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    // The path of `name` inside the folder, as UTF-8 text.
+    std::string file(const std::string& name) const;
 
 private:
     std::filesystem::path path_;

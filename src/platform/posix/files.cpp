@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace brackwell::platform {
 
@@ -58,6 +59,13 @@ int createUniqueFile(const std::string& base, std::string& created) {
     ::close(fd);
     created = std::move(name);
     return 0;
+}
+
+bool appendToTextFile(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary | std::ios::app);
+    file << text;
+    file.close();
+    return !file.fail();
 }
 
 void flushToDisk(const std::string& path) {

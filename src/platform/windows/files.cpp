@@ -76,6 +76,17 @@ int createUniqueFile(const std::string& base, std::string& created) {
     return EEXIST;
 }
 
+bool appendToTextFile(const std::string& path, const std::string& text) {
+    HANDLE file = ::CreateFileW(toWide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const std::string ansi = toAnsi(text);
+    DWORD written = 0;
+    const bool ok = ::WriteFile(file, ansi.data(), static_cast<DWORD>(ansi.size()), &written, nullptr) &&
+                    written == ansi.size();
+    return ::CloseHandle(file) && ok;
+}
+
 void flushToDisk(const std::string& path) {
     HANDLE file = ::CreateFileW(toWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
