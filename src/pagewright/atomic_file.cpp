@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -18,6 +21,15 @@ namespace {
 
 constexpr std::int32_t kPathFileAccessError = 75;
 constexpr std::size_t kBufferSize = 1 << 16;
+
+// The C runtime's descriptors: on Windows binary, not inherited, flushed with _commit.
+#ifdef _WIN32
+constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY | O_NOINHERIT;
+int syncFile(int fd) { return ::_commit(fd); }
+#else
+constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+int syncFile(int fd) { return ::fsync(fd); }
+#endif
 
 // A name in the target's folder that no other writer in this or another process picks:
 // the process id, a per-process counter and a retry on collision.
@@ -49,7 +61,7 @@ AtomicFile::AtomicFile(std::string target, std::string shownAs)
     for (unsigned attempt = 0; fd_ < 0; ++attempt) {
         temporary_ = temporaryName(target_, attempt);
         // Mode 0666 less the umask, as the target would get if written directly.
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = ::open(temporary_.c_str(), kCreateFlags, 0666);
         if (fd_ < 0 && (errno != EEXIST || attempt > 100)) raiseFileAccessError(name_, std::strerror(errno));
     }
     removal_.emplace(temporary_);
@@ -83,11 +95,14 @@ bool AtomicFile::flush() {
 void AtomicFile::commit() {
     if (fd_ < 0) fail("the file was already closed");
     if (!flush()) fail(std::strerror(writeErrno_));
-    if (::fsync(fd_) != 0 && errno != EINVAL) fail(std::strerror(errno));
+    if (syncFile(fd_) != 0 && errno != EINVAL) fail(std::strerror(errno));
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail(std::strerror(errno));
-    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) fail(std::strerror(errno));
+    // Replaces an existing target on Windows too, where the C library's rename would not.
+    std::error_code ec;
+    std::filesystem::rename(temporary_, target_, ec);
+    if (ec) fail(ec.message());
     temporary_.clear();
     removal_.reset();
 }

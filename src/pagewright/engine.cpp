@@ -17,6 +17,7 @@
 #include "pagewright/terminal_pager.h"
 #include "pagewright/text_renderer.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 
 namespace pagewright {
 
@@ -55,13 +56,12 @@ void writeToStandardOutput(const std::string& text) {
 class PrintFile {
 public:
     PrintFile() {
-        path_ = (std::filesystem::temp_directory_path() / "pagewright-print-XXXXXX.pdf").string();
-        int fd = ::mkstemps(path_.data(), 4);
-        if (fd < 0) raiseFileAccessError(path_, "cannot create a temporary file for printing");
-        ::close(fd);
+        const std::string base = (std::filesystem::temp_directory_path() / "pagewright-print.pdf").string();
+        if (int error = brackwell::platform::createUniqueFile(base, path_))
+            raiseFileAccessError(base, std::string("cannot create a temporary file for printing: ") + std::strerror(error));
         removal_.emplace(path_);
     }
-    ~PrintFile() { ::unlink(path_.c_str()); }
+    ~PrintFile() { std::remove(path_.c_str()); }
     PrintFile(const PrintFile&) = delete;
     PrintFile& operator=(const PrintFile&) = delete;
     const std::string& path() const { return path_; }
@@ -165,6 +165,10 @@ void Engine::NewPage() {
 void Engine::Show() {
     composer("Show");
     if (options_.destination == codes::kPreview) {
+#ifdef _WIN32
+        throw invalidCall("The preview is not available in this Windows build yet; set Destination to 7 (JSON file) or "
+                          "8 (text file)");
+#endif
         std::vector<std::string> pages = renderTextPages(document());
         if (TerminalPager::canRun(STDIN_FILENO, STDOUT_FILENO)) {
             if (!pager_) pager_ = std::make_unique<TerminalPager>([this] { return printRequested(); }, STDIN_FILENO, STDOUT_FILENO);

@@ -5,8 +5,9 @@
 // after putting back the terminal settings the preview changed and removing the temporary
 // files and folders registered below. A broken pipe (SIGPIPE), which ends the program at
 // once as before, removes them too.
+// On Windows the console's Ctrl-C and Ctrl-Break count, where the host has a console.
 
-#include <termios.h>
+struct termios;
 
 #include <string>
 

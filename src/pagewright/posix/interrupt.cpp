@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
