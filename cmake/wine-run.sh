@@ -27,4 +27,13 @@ mkdir -p "$(dirname "$WINEPREFIX")"
 # A persistent server (ending a minute after its last client), detached from our output;
 # when one already serves this prefix this one ends at once.
 setsid wineserver -p60 </dev/null >/dev/null 2>&1 || true
-exec wine "$@"
+# Wine starts services (for COM, say) that live on with the server and keep the descriptors
+# they inherited: the program writes to files, so that they never hold the caller's pipes.
+output=$(mktemp)
+errors=$(mktemp)
+trap 'rm -f "$output" "$errors"' EXIT
+status=0
+wine "$@" >"$output" 2>"$errors" || status=$?
+cat "$output"
+cat "$errors" >&2
+exit "$status"
