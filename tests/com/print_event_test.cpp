@@ -155,7 +155,7 @@ public:
     std::vector<std::string> calls;
 
 protected:
-    void* otherInterface(REFIID riid) override {
+    void* moreInterfaces(REFIID riid) override {
         if (IsEqualIID(riid, IID_IConnectionPointContainer)) return static_cast<IConnectionPointContainer*>(this);
         return nullptr;
     }
