@@ -4,6 +4,7 @@
 #include "com/engine_object.h"
 #include "com/server_exports.h"
 #include "pagewright_idl.h"
+#include "platform/windows/wide_text.h"
 
 namespace brackwell::com {
 
@@ -18,3 +19,18 @@ HRESULT classObject(REFCLSID clsid, REFIID riid, void** object) {
 }
 
 }  // namespace brackwell::com
+
+// The options of the engines this process creates from now on, in place of the registry's:
+// a host that sets them in process, as setEngineOptions does on Linux. Null texts are empty.
+extern "C" HRESULT STDAPICALLTYPE SetReportOptions(LONG destination, LPCWSTR outputFile, LPCWSTR printer) {
+    using brackwell::platform::fromWide;
+    brackwell::com::setReportOptions(brackwell::EngineOptions{
+        destination, outputFile ? fromWide(outputFile) : std::string(), printer ? fromWide(printer) : std::string()});
+    return S_OK;
+}
+
+// Goes back to the registry's options for the engines created from now on.
+extern "C" HRESULT STDAPICALLTYPE ClearReportOptions() {
+    brackwell::com::setReportOptions(std::nullopt);
+    return S_OK;
+}

@@ -78,6 +78,14 @@ std::wstring lower(std::wstring text) {
     return text;
 }
 
+// A function the DLL exports, by its name.
+template <class Function>
+Function exported(const wchar_t* dll, const char* name) {
+    HMODULE module = ::GetModuleHandleW(dll);
+    // Through void (*)(), the type that converts to any function pointer without a warning.
+    return module ? reinterpret_cast<Function>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name))) : nullptr;
+}
+
 class Registration : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(SUCCEEDED(::CoInitialize(nullptr))); }
@@ -141,17 +149,51 @@ TEST_F(RegisteredServers, ALiveObjectKeepsItsServerLoaded) {
         ASSERT_EQ(::CoCreateInstance(server.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                      reinterpret_cast<void**>(&object)),
                   S_OK);
-        HMODULE module = ::GetModuleHandleW(server.dll);
-        ASSERT_NE(module, nullptr);
         using CanUnload = HRESULT(STDAPICALLTYPE*)();
-        // Through void (*)(), the type that converts to any function pointer without a warning.
-        auto canUnloadNow =
-            reinterpret_cast<CanUnload>(reinterpret_cast<void (*)()>(::GetProcAddress(module, "DllCanUnloadNow")));
+        auto canUnloadNow = exported<CanUnload>(server.dll, "DllCanUnloadNow");
         ASSERT_NE(canUnloadNow, nullptr);
         EXPECT_EQ(canUnloadNow(), S_FALSE);
         object->Release();
         EXPECT_EQ(canUnloadNow(), S_OK);
     }
+}
+
+TEST_F(RegisteredServers, TheEngineTakesOptionsSetInProcessBeforeTheRegistrys) {
+    auto destinationOfANewEngine = [] {
+        Report* report = nullptr;
+        EXPECT_EQ(::CoCreateInstance(CLSID_PagewrightReport, nullptr, CLSCTX_INPROC_SERVER, IID_Report,
+                                     reinterpret_cast<void**>(&report)),
+                  S_OK);
+        LONG code = -1;
+        if (report) {
+            EXPECT_EQ(report->get_Destination(&code), S_OK);
+            report->Release();
+        }
+        return code;
+    };
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Pagewright\\Report", 0, nullptr, 0, KEY_SET_VALUE,
+                                nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD json = 7;
+    ::RegSetValueExW(key, L"Destination", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&json), sizeof json);
+    ::RegCloseKey(key);
+    EXPECT_EQ(destinationOfANewEngine(), 7) << "from the registry";
+
+    using SetOptions = HRESULT(STDAPICALLTYPE*)(LONG, LPCWSTR, LPCWSTR);
+    using ClearOptions = HRESULT(STDAPICALLTYPE*)();
+    auto setOptions = exported<SetOptions>(L"pagewright.dll", "SetReportOptions");
+    auto clearOptions = exported<ClearOptions>(L"pagewright.dll", "ClearReportOptions");
+    ASSERT_NE(setOptions, nullptr);
+    ASSERT_NE(clearOptions, nullptr);
+    ASSERT_EQ(setOptions(8, L"C:\\statement.txt", nullptr), S_OK);
+    EXPECT_EQ(destinationOfANewEngine(), 8) << "set in process";
+    ASSERT_EQ(clearOptions(), S_OK);
+    EXPECT_EQ(destinationOfANewEngine(), 7) << "the registry's again";
+
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Pagewright");
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Pagewright");
+    EXPECT_EQ(destinationOfANewEngine(), 0) << "without either: the preview";
 }
 
 TEST_F(RegisteredServers, LateBoundCallersReachTheSameMethods) {
