@@ -134,7 +134,7 @@ public:
         if (FAILED(created))
             throw Error(errors::kCannotCreateObject, kComponentSource,
                         std::string("ActiveX component can't create object: the report engine \"") + kEngineProgId +
-                            "\" could not be created (" + std::to_string(created) + ")");
+                            "\" could not be created (" + hresultText(created) + ")");
         subscribe();
     }
     ~EngineClient() override {
