@@ -8,8 +8,6 @@
 #
 # DIR defaults to .deps/ in the source tree (ignored by git). Each package is unpacked to
 # DIR/PACKAGE (a link to its versioned folder); one already unpacked is not fetched again.
-# mdbtools is optional: where the package sources do not serve it, the Windows build goes
-# without the .mdb import (it says so when such a file is opened) and this script warns.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,7 +21,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 if [ ${#packages[@]} -eq 0 ]; then
-  packages=(sqlite3 mdbtools pugixml)
+  packages=(sqlite3 pugixml)
 fi
 mkdir -p "$dest"
 dest=$(cd "$dest" && pwd)
@@ -73,10 +71,6 @@ work="$dest/.unpack"
 for package in "${missing[@]}"; do
   rm -rf "$work" && mkdir -p "$work"
   if ! (cd "$work" && apt-get source -qq "$package" >/dev/null); then
-    if [ "$package" = mdbtools ]; then
-      echo "fetch-sources.sh: warning: the source of mdbtools could not be fetched; the Windows build reads no .mdb files" >&2
-      continue
-    fi
     echo "fetch-sources.sh: apt-get source $package failed" >&2
     exit 1
   fi

@@ -20,5 +20,5 @@ $SUDO apt-get install -y --no-install-recommends \
   clang libclang-rt-14-dev \
   locales \
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine libwine-dev dpkg-dev tcl
-# The Windows build compiles SQLite, libmdb and pugixml from Debian's source packages.
+# The Windows build compiles SQLite and pugixml from Debian's source packages.
 $SUDO "$(dirname "$0")/fetch-sources.sh"

@@ -113,7 +113,10 @@ std::u16string writtenRule(std::u16string s) {
     return s;
 }
 
-std::u16string utf16(const std::string& utf8) { return std::filesystem::path(utf8).u16string(); }
+// Through a UTF-8 path, whatever the system's narrow encoding.
+std::u16string utf16(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).u16string();
+}
 
 // Every text of up to four pieces: words, apostrophes, window keywords and characters of
 // one, two and four bytes.
