@@ -131,10 +131,13 @@ public:
                             kEngineProgId + "\"");
         const HRESULT created = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                                                    IID_Report, report_.putVoid());
-        if (FAILED(created))
+        try {
+            check(created, "creating the report engine");
+        } catch (const Error& e) {
             throw Error(errors::kCannotCreateObject, kComponentSource,
                         std::string("ActiveX component can't create object: the report engine \"") + kEngineProgId +
-                            "\" could not be created (" + hresultText(created) + ")");
+                            "\" failed: " + e.description());
+        }
         subscribe();
     }
     ~EngineClient() override {

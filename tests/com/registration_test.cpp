@@ -196,6 +196,55 @@ TEST_F(RegisteredServers, TheEngineTakesOptionsSetInProcessBeforeTheRegistrys) {
     EXPECT_EQ(destinationOfANewEngine(), 0) << "without either: the preview";
 }
 
+// Sets a registry value of text or a DWORD, creating its key.
+void setValue(HKEY root, const wchar_t* key, const wchar_t* name, DWORD type, const void* data, DWORD size) {
+    ASSERT_EQ(::RegSetKeyValueW(root, key, name, type, data, size), ERROR_SUCCESS);
+}
+
+TEST_F(RegisteredServers, AnEngineThatCannotStartFailsThePrintWithItsReason) {
+    // A data folder of the test's own (the error log goes there) and a destination the
+    // engine does not know.
+    wchar_t temporary[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temporary);
+    const std::wstring data = std::wstring(temporary) + L"brackwell-engine-test";
+    ::CreateDirectoryW(data.c_str(), nullptr);
+    setValue(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tollhaven\\Settings", L"apppath", REG_SZ, data.c_str(),
+             static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+    const DWORD unknown = 5;
+    setValue(HKEY_CURRENT_USER, L"Software\\Pagewright\\Report", L"Destination", REG_DWORD, &unknown, sizeof unknown);
+
+    _clsReport* report = nullptr;
+    ASSERT_EQ(::CoCreateInstance(CLSID_clsReport, nullptr, CLSCTX_INPROC_SERVER, IID__clsReport,
+                                 reinterpret_cast<void**>(&report)),
+              S_OK);
+    BSTR layout = ::SysAllocString(L"owner");
+    EXPECT_EQ(report->PrintReport(&layout), static_cast<HRESULT>(0x800A01AD));  // 429
+    ::SysFreeString(layout);
+    IErrorInfo* info = nullptr;
+    ASSERT_EQ(::GetErrorInfo(0, &info), S_OK);
+    BSTR description = nullptr;
+    info->GetDescription(&description);
+    const std::wstring text = description ? description : L"";
+    EXPECT_EQ(text.rfind(L"ActiveX component can't create object: the report engine \"Pagewright.Report\" failed: "
+                         L"Destination 5 is not one the engine knows",
+                         0),
+              0u)
+        << testing::PrintToString(text);
+    ::SysFreeString(description);
+    info->Release();
+    report->Release();
+
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tollhaven");
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Pagewright");
+    const std::wstring everything = data + L"\\*";
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW(everything.c_str(), &found);
+    for (bool more = search != INVALID_HANDLE_VALUE; more; more = ::FindNextFileW(search, &found))
+        ::DeleteFileW((data + L"\\" + found.cFileName).c_str());
+    if (search != INVALID_HANDLE_VALUE) ::FindClose(search);
+    ::RemoveDirectoryW(data.c_str());
+}
+
 TEST_F(RegisteredServers, LateBoundCallersReachTheSameMethods) {
     CLSID clsid{};
     ASSERT_EQ(::CLSIDFromProgID(L"Brackwell.clsReport", &clsid), S_OK);
