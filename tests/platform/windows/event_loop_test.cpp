@@ -74,6 +74,27 @@ TEST(WindowsEventLoop, ADescriptorClosedUnderTheLoopIsCalledOnceMoreAndDropped) 
     EXPECT_FALSE(loop.hasSource(id));
 }
 
+// The processor time this thread has used, in seconds.
+double threadSeconds() {
+    FILETIME created, exited, kernel, user;
+    ::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user);
+    auto seconds = [](FILETIME t) { return (static_cast<double>(t.dwHighDateTime) * 4294967296.0 + t.dwLowDateTime) / 1e7; };
+    return seconds(kernel) + seconds(user);
+}
+
+TEST(WindowsEventLoop, AQuitMessageStaysForTheHostAndTheWaitSleeps) {
+    ::PostQuitMessage(3);
+    const Clock::time_point start = Clock::now();
+    const double before = threadSeconds();
+    EventLoop::current().runUntil(start + std::chrono::milliseconds(500));
+    const double used = threadSeconds() - before;
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(used, 0.25) << "the wait spun on the quit message";
+    MSG message;
+    ASSERT_TRUE(::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit message was lost";
+    EXPECT_EQ(message.wParam, 3u);
+}
+
 TEST(WindowsEventLoop, TasksPostedDuringAWaitRunInIt) {
     EventLoop& loop = EventLoop::current();
     int runs = 0;
