@@ -24,16 +24,24 @@ mkdir -p "$(dirname "$WINEPREFIX")"
     touch "$WINEPREFIX/.ready"
   fi
 } 9>"$WINEPREFIX.lock"
-# A persistent server (ending a minute after its last client), detached from our output;
-# when one already serves this prefix this one ends at once.
-setsid wineserver -p60 </dev/null >/dev/null 2>&1 || true
 # Wine starts services (for COM, say) that live on with the server and keep the descriptors
 # they inherited: the program writes to files, so that they never hold the caller's pipes.
 output=$(mktemp)
 errors=$(mktemp)
 trap 'rm -f "$output" "$errors"' EXIT
-status=0
-wine "$@" >"$output" 2>"$errors" || status=$?
+run() {
+  # A persistent server (ending two minutes after its last client), detached from our
+  # output; when one already serves this prefix this one ends at once.
+  setsid wineserver -p120 </dev/null >/dev/null 2>&1 || true
+  status=0
+  wine "$@" >"$output" 2>"$errors" || status=$?
+}
+run "$@"
+# A program started just as the server it reached was ending fails without a word: once more.
+if [ "$status" -ne 0 ] && [ ! -s "$output" ] && [ ! -s "$errors" ]; then
+  sleep 1
+  run "$@"
+fi
 cat "$output"
 cat "$errors" >&2
 exit "$status"
