@@ -70,9 +70,20 @@ apt-get update -qq
 work="$dest/.unpack"
 for package in "${missing[@]}"; do
   rm -rf "$work" && mkdir -p "$work"
-  if ! (cd "$work" && apt-get source -qq "$package" >/dev/null); then
-    echo "fetch-sources.sh: apt-get source $package failed" >&2
-    exit 1
+  if ! (cd "$work" && apt-get source -qq "$package" >/dev/null 2>&1); then
+    # Some package sources serve the upstream tarball but not Debian's own files; the build
+    # needs only the upstream source, so that tarball alone will do.
+    orig=$(find "$work" -maxdepth 1 -name '*.orig.tar.*' | head -n 1)
+    if [ -z "$orig" ]; then
+      echo "fetch-sources.sh: apt-get source $package failed, and no upstream tarball of it was fetched" >&2
+      exit 1
+    fi
+    echo "fetch-sources.sh: $package: unpacking the upstream tarball $(basename "$orig") without Debian's changes" >&2
+    mkdir -p "$work/upstream"
+    tar -xf "$orig" -C "$work/upstream"
+    top=$(find "$work/upstream" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+    mv "$top" "$work/$(basename "$top")"
+    rm -rf "$work/upstream"
   fi
   unpacked=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)
   if [ -z "$unpacked" ]; then
