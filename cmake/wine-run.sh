@@ -14,6 +14,8 @@ export WINEDEBUG=-all
 # No Mono or Gecko installers, no desktop menu entries, no window system.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
+# Wine takes the user's locale from these: the tests run in en-US, whatever the caller's.
+export LC_ALL=C
 
 mkdir -p "$(dirname "$WINEPREFIX")"
 {
