@@ -14,8 +14,9 @@ export WINEDEBUG=-all
 # No Mono or Gecko installers, no desktop menu entries, no window system.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
-# Wine takes the user's locale from these: the tests run in en-US, whatever the caller's.
-export LC_ALL=C
+# Wine takes the user's locale from these: the tests run in en-US, whatever the caller's
+# (and with UTF-8 file names on the Linux side, which non-ASCII Windows names need).
+export LC_ALL=C.UTF-8
 
 mkdir -p "$(dirname "$WINEPREFIX")"
 {

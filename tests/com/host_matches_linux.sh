@@ -6,7 +6,7 @@
 #
 #   host_matches_linux.sh RUNNER PREFIX WINDOWS_BIN LINUX_CLI DATABASE...
 #
-# Both run in the same locale (C, which Wine reads as en-US). Exits 77 (skipped) when the
+# Both run in the same locale (C.UTF-8, which Wine reads as en-US). Exits 77 (skipped) when the
 # Linux command has not been built. Needs sqlite3.
 set -euo pipefail
 runner=$1 prefix=$2 windows_bin=$3 linux_cli=$4
@@ -43,7 +43,7 @@ for database in "$@"; do
   for format in json txt; do
     code=7
     [ "$format" = txt ] && code=8
-    (cd "$run" && LC_ALL=C BRACKWELL_MACHINE_REGISTRY="$run/none/machine.reg" BRACKWELL_USER_SETTINGS="$run/user.ini" \
+    (cd "$run" && LC_ALL=C.UTF-8 BRACKWELL_MACHINE_REGISTRY="$run/none/machine.reg" BRACKWELL_USER_SETTINGS="$run/user.ini" \
       "$linux_cli" statement --from "$from" --to "$to" --select "$select" --output "linux.$format" 2>/dev/null)
 
     printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tollhaven\\Settings]\r\n"apppath"="%s"\r\n\r\n' \
