@@ -6,28 +6,56 @@
 #   wine-run.sh PREFIX PROGRAM [ARG...]
 #
 # BRACKWELL_WINEPREFIX, when set, names another prefix (a test with a registry of its own).
+# BRACKWELL_WINE_GRAPHICS picks a graphics driver, in a prefix of its own (the prefix's name
+# followed by "-" and the driver's): unset, none, so that no window can be made and a message
+# box returns at once; "null", Wine's null driver, where windows exist unseen (the preview
+# window's tests; a message box then waits for an answer); "x11", the X display that DISPLAY
+# names (a screenshot).
 set -euo pipefail
 prefix=${BRACKWELL_WINEPREFIX:-$1}
 shift
+graphics=${BRACKWELL_WINE_GRAPHICS:-none}
+if [ "$graphics" != none ]; then prefix="$prefix-$graphics"; fi
 export WINEPREFIX="$prefix"
 export WINEDEBUG=-all
-# No Mono or Gecko installers, no desktop menu entries, no window system.
+# No Mono or Gecko installers, no desktop menu entries.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-unset DISPLAY WAYLAND_DISPLAY
+if [ "$graphics" != x11 ]; then unset DISPLAY; fi
+unset WAYLAND_DISPLAY
+# Wine takes the user's locale from these: the tests run in en-US, whatever the caller's
+# (and with UTF-8 file names on the Linux side, which non-ASCII Windows names need).
+export LC_ALL=C.UTF-8
 
 mkdir -p "$(dirname "$WINEPREFIX")"
 {
   flock 9
   if [ ! -f "$WINEPREFIX/.ready" ]; then
     wineboot -u >/dev/null 2>&1
-    # Windows without a display: Wine's null graphics driver, unless a test brings its own
-    # display (DISPLAY set by the caller is kept out below either way).
-    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+    if [ "$graphics" != none ]; then
+      wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$graphics" /f >/dev/null 2>&1
+    fi
     wineserver -w
     touch "$WINEPREFIX/.ready"
   fi
 } 9>"$WINEPREFIX.lock"
-# A persistent server (ending a minute after its last client), detached from our output;
-# when one already serves this prefix this one ends at once.
-setsid wineserver -p60 </dev/null >/dev/null 2>&1 || true
-exec wine "$@"
+# Wine starts services (for COM, say) that live on with the server and keep the descriptors
+# they inherited: the program writes to files, so that they never hold the caller's pipes.
+output=$(mktemp)
+errors=$(mktemp)
+trap 'rm -f "$output" "$errors"' EXIT
+run() {
+  # A persistent server (ending two minutes after its last client), detached from our
+  # output; when one already serves this prefix this one ends at once.
+  setsid wineserver -p120 </dev/null >/dev/null 2>&1 || true
+  status=0
+  wine "$@" >"$output" 2>"$errors" || status=$?
+}
+run "$@"
+# A program started just as the server it reached was ending fails without a word: once more.
+if [ "$status" -ne 0 ] && [ ! -s "$output" ] && [ ! -s "$errors" ]; then
+  sleep 1
+  run "$@"
+fi
+cat "$output"
+cat "$errors" >&2
+exit "$status"

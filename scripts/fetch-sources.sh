@@ -10,8 +10,6 @@
 # DIR/PACKAGE (a link to its versioned folder); one already unpacked is not fetched again.
 # A mirror may lack a version's files: the versions apt knows are tried newest first, and
 # where only the upstream tarball can be had it is unpacked alone, with a warning.
-# mdbtools is optional: where the package sources do not serve it, the Windows build goes
-# without the .mdb import (it says so when such a file is opened) and this script warns.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,7 +23,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 if [ ${#packages[@]} -eq 0 ]; then
-  packages=(sqlite3 mdbtools pugixml cairo pixman libpng1.6)
+  packages=(sqlite3 pugixml cairo pixman libpng1.6)
 fi
 mkdir -p "$dest"
 dest=$(cd "$dest" && pwd)
@@ -98,11 +96,7 @@ work="$dest/.unpack"
 for package in "${missing[@]}"; do
   rm -rf "$work" && mkdir -p "$work"
   if ! (cd "$work" && unpack "$package"); then
-    if [ "$package" = mdbtools ]; then
-      echo "fetch-sources.sh: warning: the source of mdbtools could not be fetched; the Windows build reads no .mdb files" >&2
-      continue
-    fi
-    echo "fetch-sources.sh: apt-get source $package failed" >&2
+    echo "fetch-sources.sh: apt-get source $package failed, and no upstream tarball of it was fetched" >&2
     exit 1
   fi
   unpacked=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)

@@ -13,13 +13,13 @@ $SUDO apt-get install -y --no-install-recommends \
   libcairo2-dev libpango1.0-dev fonts-dejavu-core \
   libgdk-pixbuf-2.0-dev \
   libpugixml-dev \
-  libcups2-dev cups cups-client cups-bsd printer-driver-cups-pdf \
+  libcups2-dev cups cups-client cups-bsd ghostscript \
   libcli11-dev nlohmann-json3-dev \
   libgtest-dev libgmock-dev poppler-utils \
-  libbenchmark-dev \
+  libbenchmark-dev xz-utils \
   clang libclang-rt-14-dev \
   locales \
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine libwine-dev dpkg-dev tcl libz-mingw-w64-dev
-# The Windows build compiles SQLite, libmdb, pugixml, pixman, libpng and cairo from Debian's
-# source packages.
+# The Windows build compiles SQLite, pugixml, pixman, libpng and cairo from Debian's source
+# packages.
 $SUDO "$(dirname "$0")/fetch-sources.sh"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds Brackwell twice (optimised, and with AddressSanitizer + UndefinedBehaviorSanitizer)
-# and runs every test in both builds, then runs each fuzz target for a short, bounded time.
+# and runs every test in both builds; then cross-builds the Windows DLLs and runs their tests
+# under Wine (some compare with the optimised Linux build's output); then runs each fuzz
+# target for a short, bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-for preset in default asan; do
+for preset in default asan windows; do
   echo "== ${preset} build =="
   cmake --preset "${preset}" >/dev/null
   cmake --build --preset "${preset}"

@@ -1,5 +1,6 @@
 #include "accounting/depreciation.h"
 
+#include <cmath>
 #include <optional>
 
 #include "core/ole_date.h"
@@ -24,6 +25,13 @@ void guarded(const StepFailureHandler& onFailure, Step&& step) {
         failure = errors::fromCurrentException();
     }
     onFailure(*failure);
+}
+
+// An amount the schedule works out. One that is no longer a finite double has overflowed
+// (error 6), so the step that worked it out fails.
+double finite(double amount) {
+    if (!std::isfinite(amount)) throw errors::overflow();
+    return amount;
 }
 
 // A month count worked out from the year-end month and stored in 16 bits: an empty month
@@ -69,20 +77,20 @@ void YearDepnFor(double dPurchase, double& nOpening, std::int16_t iReqYear, floa
     if (sType == "SL") {
         // Taken once from the cost: every year depreciates the same monthly amount.
         float nMonthly = 0;
-        guarded(onFailure, [&] { nMonthly = Variant(nPercent * nOpening / 12).toSingle(); });
+        guarded(onFailure, [&] { nMonthly = Variant(finite(nPercent * nOpening / 12)).toSingle(); });
         while (nOpening != 0 && i < kStraightLineYears) {
-            nDepn = static_cast<double>(nMonthly) * iMonths;
+            guarded(onFailure, [&] { nDepn = finite(static_cast<double>(nMonthly) * iMonths); });
             if (nDepn > nOpening) nDepn = nOpening;
             if (iReqYear == iYear + i) return;
-            nOpening = nOpening - nDepn;
+            guarded(onFailure, [&] { nOpening = finite(nOpening - nDepn); });
             ++i;
             iMonths = 12;
         }
     } else if (sType == "DV") {
         for (i = 1; i <= kDiminishingValueYears; ++i) {
-            nDepn = (nPercent * nOpening) * (iMonths / 12.0);
+            guarded(onFailure, [&] { nDepn = finite((nPercent * nOpening) * (iMonths / 12.0)); });
             if (iReqYear == iYear + i) return;
-            nOpening = nOpening - nDepn;
+            guarded(onFailure, [&] { nOpening = finite(nOpening - nDepn); });
             // A remainder below 1 is written off, outside any year's depreciation.
             if (nOpening < 1) nOpening = 0;
             iMonths = 12;

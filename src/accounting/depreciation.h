@@ -13,7 +13,8 @@ namespace brackwell {
 void YearDepnFor(double dPurchase, double& nOpening, std::int16_t iReqYear, float nPercent, const std::string& sType,
                  double& nDepn, const YearEndMonthReader& readMonth, const StepFailureHandler& onFailure);
 // The same for a known year-end month. For a month of 0 to 12 and a valid purchase date
-// nothing can fail; otherwise the first failing step raises its error.
+// only an amount beyond a double's range (Overflow) can fail; the first failing step
+// raises its error.
 void YearDepnFor(double dPurchase, double& nOpening, std::int16_t iReqYear, float nPercent, const std::string& sType,
                  double& nDepn, int yearEndMonth);
 

@@ -19,8 +19,9 @@ public:
     // The run's scope when --data or --database was given, else null (the settings name
     // the database). A UsageError when both were given.
     std::unique_ptr<RunScope> scope() const;
-    // The remedy ending the message of a database that cannot be opened. `alternative`,
-    // when not empty, is offered first (such as "give --year-end-month M").
+    // The remedy ending the message of a database that cannot be opened; without --data
+    // or --database it names the setting to change. `alternative`, when not empty, is
+    // offered too (such as "--year-end-month M").
     std::string remedy(const std::string& alternative = "") const;
 
 private:

@@ -18,6 +18,7 @@
 #include "cli/statement_host.h"
 #include "core/error.h"
 #include "data/query_helpers.h"
+#include "pagewright/interrupt.h"
 
 namespace brackwell::cli {
 
@@ -42,6 +43,7 @@ void writeSampleDatabase(const fs::path& folder, const std::string& dir) {
     std::string staging = (folder / ".brackwell-demo-XXXXXX").string();
     if (::mkdtemp(staging.data()) == nullptr)
         throw UsageError("cannot write in the folder " + dir + " (" + std::strerror(errno) + "); give another DIR");
+    const pagewright::RemovedOnInterrupt removal(staging);
     const fs::path sample = fs::path(staging) / "property.mdb";
     try {
         demo::writeDatabase(sample.string());
@@ -63,6 +65,8 @@ void writeSampleDatabase(const fs::path& folder, const std::string& dir) {
 }
 
 void run(const std::string& dir) {
+    // Ctrl-C cancels the statements as it does for "brackwell statement".
+    const pagewright::InterruptWatch interrupts;
     std::error_code ec;
     fs::path folder = fs::absolute(dir, ec).lexically_normal();
     if (!ec) fs::create_directories(folder, ec);

@@ -48,11 +48,16 @@ HostDatabase HostDatabase::open(const std::string& remedy) {
         opened = OpenDatabaseSession();
         boxes = watch.boxes();
     }
-    if (!opened || !dataModule().dbMain)
-        throw RunFailure("cannot open the database: " + reportedProblem(boxes) + ". " + remedy);
+    if (!opened || !dataModule().dbMain) {
+        // The component's account of what it tried: the data folder, or the networked
+        // location and the fallback.
+        const std::string tried = oneLine(dataModule().sConnectStatus);
+        throw RunFailure("cannot open the database: " + reportedProblem(boxes) +
+                         (tried.empty() ? "" : "; what was tried: " + tried) + ". " + remedy);
+    }
     // A networked location that could not be reached is no failure, but the user is told.
-    for (const ShownBox& box : boxes) platform::showMessageBox(box.text, box.title);
-    return HostDatabase(dataModule().dbMain);
+    for (const ShownBox& box : boxes) showOnOneLine(box);
+    return HostDatabase(dataModule().dbMain, std::move(boxes));
 }
 
 std::vector<std::string> HostDatabase::firstColumn(const std::string& sql) {

@@ -7,15 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "cli/message_box_watch.h"
 #include "data/dao.h"
 
 namespace brackwell::cli {
 
 class HostDatabase {
 public:
-    // Opens the configured database the way the component does. When that fails, a
-    // RunFailure that says why, ending with `remedy` (what the user can do about it).
+    // Opens the configured database the way the component does, and shows the notices
+    // the component gave on the way. When that fails, a RunFailure that says why and what
+    // was tried, ending with `remedy` (what the user can do about it).
     static HostDatabase open(const std::string& remedy);
+
+    // The notices shown while the database was opened (a networked location that could
+    // not be reached), which the component gives again when it opens the database itself.
+    const std::vector<ShownBox>& notices() const { return notices_; }
 
     // The file the database was opened from.
     std::string file() const { return database_->Name(); }
@@ -42,10 +48,12 @@ public:
     std::optional<double> yearEndMonth();
 
 private:
-    explicit HostDatabase(dao::DatabasePtr database) : database_(std::move(database)) {}
+    HostDatabase(dao::DatabasePtr database, std::vector<ShownBox> notices)
+        : database_(std::move(database)), notices_(std::move(notices)) {}
     std::vector<std::string> firstColumn(const std::string& sql);
 
     dao::DatabasePtr database_;
+    std::vector<ShownBox> notices_;
 };
 
 }  // namespace brackwell::cli

@@ -5,6 +5,9 @@
 #include <clocale>
 #include <csignal>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -12,7 +15,9 @@
 #include "cli/demo_command.h"
 #include "cli/error_text.h"
 #include "cli/settings_command.h"
+#include "cli/standard_output.h"
 #include "cli/statement_command.h"
+#include "cli/unknown_option.h"
 #include "cli/year_commands.h"
 #include "core/error.h"
 #include "platform/locale.h"
@@ -47,9 +52,7 @@ int fail(const std::string& command, const std::string& message, int status) {
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runCommand(int argc, char** argv) {
     // Past a file size limit (ulimit -f) a write is to fail with EFBIG, which the command
     // reports, rather than end the process with SIGXFSZ and leave its staging files behind.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -81,6 +84,9 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(error);
         std::string command = commandName(app);
+        // An unknown option is what to correct first, whatever else it made go wrong.
+        if (auto unknown = cli::unknownOption(app, std::vector<std::string>(argv + 1, argv + argc)))
+            return fail(unknown->command, unknown->message, cli::kExitUsage);
         return fail(command, std::string(error.what()) + "; run '" + command + " --help' for how to use it",
                     cli::kExitUsage);
     } catch (const cli::CommandError& error) {
@@ -91,4 +97,15 @@ int main(int argc, char** argv) {
         return fail(commandName(app), error.what(), cli::kExitFailure);
     }
     return cli::kExitSuccess;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    cli::StandardOutput output;
+    const int status = runCommand(argc, argv);
+    // A run that failed has said why already; its text on standard output is taken back all the same.
+    const std::optional<std::string> unwritten = output.finish();
+    if (unwritten && status == cli::kExitSuccess) return fail("brackwell", *unwritten, cli::kExitFailure);
+    return status;
 }

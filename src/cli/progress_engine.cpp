@@ -12,10 +12,12 @@ namespace {
 // The section that opens every property of the statement.
 constexpr const char* kPropertySection = "Header";
 
+}  // namespace
+
 // An engine that passes every call on and counts the properties as they are emitted.
 class ProgressReport : public Report {
 public:
-    ProgressReport(std::shared_ptr<Report> inner, std::size_t total) : inner_(std::move(inner)), total_(total) {
+    ProgressReport(std::shared_ptr<Report> inner, ProgressDisplay& display) : inner_(std::move(inner)), display_(display) {
         inner_->subscribePrintToPrinterButton([this] { raisePrintToPrinterButton(); });
     }
     ~ProgressReport() override {
@@ -25,7 +27,7 @@ public:
 
     bool Cancelled() override { return inner_->Cancelled(); }
     void LoadLayout(const std::string& path) override {
-        done_ = 0;
+        display_.done_ = 0;
         inner_->LoadLayout(path);
     }
     ReportSection& Section(const std::string& name) override { return inner_->Section(name); }
@@ -33,16 +35,16 @@ public:
     std::int32_t Destination() override { return inner_->Destination(); }
     void PrintSection(const std::string& name) override {
         inner_->PrintSection(name);
-        if (name == kPropertySection) {
-            ++done_;
-            if (total_ > 0) {
-                std::fprintf(stderr, "\rbrackwell: %zu of %zu properties", done_, total_);
-            } else {
-                std::fprintf(stderr, "\rbrackwell: %zu properties", done_);
-            }
-            std::fflush(stderr);
-            shown_ = true;
+        if (name != kPropertySection) return;
+        const std::size_t done = ++display_.done_;
+        if (!display_.shown_) return;
+        if (display_.total_ > 0) {
+            std::fprintf(stderr, "\rbrackwell: %zu of %zu properties", done, display_.total_);
+        } else {
+            std::fprintf(stderr, "\rbrackwell: %zu properties", done);
         }
+        std::fflush(stderr);
+        lineShown_ = true;
     }
     void Show() override {
         clearLine();
@@ -53,31 +55,26 @@ public:
 
 private:
     void clearLine() {
-        if (shown_) std::fputs("\r\033[K", stderr);
-        shown_ = false;
+        if (lineShown_) std::fputs("\r\033[K", stderr);
+        lineShown_ = false;
     }
 
     std::shared_ptr<Report> inner_;
-    std::size_t total_;
-    std::size_t done_ = 0;
-    bool shown_ = false;
+    ProgressDisplay& display_;
+    bool lineShown_ = false;
 };
 
-}  // namespace
-
-ProgressDisplay::ProgressDisplay(std::size_t total) {
-    if (::isatty(STDERR_FILENO) == 0) return;
+ProgressDisplay::ProgressDisplay(std::size_t total) : total_(total), shown_(::isatty(STDERR_FILENO) != 0) {
     wrapped_ = registerEngine(kEngineProgId, nullptr);
     if (!wrapped_) return;
-    active_ = true;
     EngineCreator inner = wrapped_;
-    registerEngine(kEngineProgId, [inner, total](const EngineOptions& options) -> std::shared_ptr<Report> {
-        return std::make_shared<ProgressReport>(inner(options), total);
+    registerEngine(kEngineProgId, [inner, this](const EngineOptions& options) -> std::shared_ptr<Report> {
+        return std::make_shared<ProgressReport>(inner(options), *this);
     });
 }
 
 ProgressDisplay::~ProgressDisplay() {
-    if (active_) registerEngine(kEngineProgId, std::move(wrapped_));
+    if (wrapped_) registerEngine(kEngineProgId, std::move(wrapped_));
 }
 
 }  // namespace brackwell::cli

@@ -1,8 +1,7 @@
 #pragma once
-// Progress of a long statement run on a terminal: while a ProgressDisplay lives, every new
-// report engine is wrapped so that each property's header, as it is emitted, updates a
-// "properties done of the total" line on standard error. Nothing is shown when standard
-// error is not a terminal.
+// Progress of a statement run: while a ProgressDisplay lives, every new report engine is
+// wrapped so that each property's header, as it is emitted, is counted and, when standard
+// error is a terminal, updates a "properties done of the total" line there.
 
 #include <cstddef>
 
@@ -19,9 +18,17 @@ public:
     ProgressDisplay(const ProgressDisplay&) = delete;
     ProgressDisplay& operator=(const ProgressDisplay&) = delete;
 
+    // The properties emitted so far by the latest run (a rebuild for the printer counts
+    // afresh).
+    std::size_t done() const { return done_; }
+
 private:
+    friend class ProgressReport;
+
     EngineCreator wrapped_;
-    bool active_ = false;
+    std::size_t total_;
+    bool shown_;
+    std::size_t done_ = 0;
 };
 
 }  // namespace brackwell::cli

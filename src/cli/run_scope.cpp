@@ -33,6 +33,7 @@ RunScope::RunScope() {
                          fs::temp_directory_path().string() + "; set TMPDIR to a writable folder");
     }
     folder_ = pattern;
+    removal_.emplace(pattern);
     try {
         fs::path machine = machineStorePath();
         // The component reads the machine-wide store only when it can write there.
@@ -70,6 +71,7 @@ void RunScope::restore() {
     std::error_code ec;
     if (!folder_.empty()) fs::remove_all(folder_, ec);
     folder_.clear();
+    removal_.reset();
 }
 
 void RunScope::pointAt(const char* variable, const fs::path& path) {
@@ -102,6 +104,8 @@ std::unique_ptr<RunScope> RunScope::forDataFolder(const std::string& dir) {
     }
     std::unique_ptr<RunScope> scope(new RunScope());
     scope->set("apppath", folder.lexically_normal().string());
+    // A networked location in the user's settings would be tried before the data folder.
+    scope->set("Networkable", "0");
     return scope;
 }
 

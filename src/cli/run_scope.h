@@ -3,7 +3,8 @@
 // component still finds its database through its settings: the run gets a private copy of
 // both settings stores with the location written into it, and the environment points the
 // component at the copies. The user's own settings files are never written; the copies are
-// removed and the environment put back when the scope ends.
+// removed and the environment put back when the scope ends, or by an interrupt that ends
+// the program.
 
 #include <filesystem>
 #include <map>
@@ -11,11 +12,14 @@
 #include <optional>
 #include <string>
 
+#include "pagewright/interrupt.h"
+
 namespace brackwell::cli {
 
 class RunScope {
 public:
-    // The data folder DIR: "apppath" = DIR. A UsageError when DIR holds no property.mdb.
+    // The data folder DIR: "apppath" = DIR and "Networkable" = 0. A UsageError when DIR
+    // holds no property.mdb.
     static std::unique_ptr<RunScope> forDataFolder(const std::string& dir);
     // The database file FILE: "Networkable" = 1 and "DatabaseLocation" = FILE. A
     // UsageError when there is no such file.
@@ -34,6 +38,7 @@ private:
     void pointAt(const char* variable, const std::filesystem::path& path);
 
     std::filesystem::path folder_;
+    std::optional<pagewright::RemovedOnInterrupt> removal_;
     bool machineStoreInUse_ = false;
     std::map<std::string, std::optional<std::string>> savedEnvironment_;
 };

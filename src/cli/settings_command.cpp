@@ -2,16 +2,20 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/command_error.h"
 #include "core/error.h"
 #include "settings/ini_file.h"
 #include "settings/settings.h"
+#include "settings/store_file.h"
 
 namespace brackwell::cli {
 
 namespace {
+
+enum class Store { Machine, User };
 
 struct SettingsArguments {
     std::string action;
@@ -19,39 +23,74 @@ struct SettingsArguments {
     std::string key;
     std::string value;
     CLI::Option* valueOption = nullptr;
+    bool machine = false;
+    bool user = false;
 };
 
-// A default that no stored text can equal (the stores hold no NUL) tells a missing
-// setting from an empty one.
-bool isStored(const std::string& section, const std::string& key) {
-    const std::string missing = std::string(1, '\0') + "missing";
-    return ReadSetting(section, key, missing) != missing;
+// The store the component reads: the machine-wide one when its test finds it writable.
+Store answeringStore() { return RegistryWritable() ? Store::Machine : Store::User; }
+
+std::string storeName(Store store) {
+    return store == Store::Machine ? "the machine-wide store " + machineStorePath()
+                                   : "the per-user store " + userStorePath();
 }
+
+// The store the command works on: the one chosen, else the one the component reads.
+Store chosenStore(const SettingsArguments& args) {
+    if (args.machine) return Store::Machine;
+    if (args.user) return Store::User;
+    return answeringStore();
+}
+
+// Why the component does not read `store`, or nothing when it does.
+std::string unseenNote(Store store) {
+    if (store == answeringStore()) return "";
+    return store == Store::Machine ? "; the component does not read it, since this user may not write it, so "
+                                     "the per-user store answers"
+                                   : "; the component does not see it, since " + storeName(Store::Machine) +
+                                         " answers every read (write there with --machine, or leave out --user)";
+}
+
+std::string settingName(const SettingsArguments& args) { return args.section + "/" + args.key; }
 
 void get(const SettingsArguments& args) {
     if (args.valueOption->count() > 0) throw UsageError("settings get takes SECTION and KEY only, no VALUE");
-    if (!isStored(args.section, args.key)) {
-        std::cerr << "brackwell: " << args.section << "/" << args.key
-                  << " is not set; the component uses its default\n";
+    const Store store = chosenStore(args);
+    std::optional<std::string> value = store == Store::Machine ? ReadMachineSetting(args.section, args.key)
+                                                               : ReadUserSetting(args.section, args.key);
+    if (!value) {
+        std::cerr << "brackwell: " << settingName(args) << " is not set in " << storeName(store)
+                  << (store == answeringStore() ? ", which the component reads; it uses its default"
+                                                : unseenNote(store))
+                  << "\n";
         return;
     }
-    std::cout << ReadSetting(args.section, args.key, "") << "\n";
+    std::cout << *value << "\n";
+    std::cerr << "brackwell: " << settingName(args) << " from " << storeName(store) << unseenNote(store) << "\n";
 }
 
 void set(const SettingsArguments& args) {
     if (args.valueOption->count() == 0) throw UsageError("settings set needs a VALUE after SECTION and KEY");
-    if (auto why = IniFile::unwritable(args.section, args.key, args.value)) {
-        throw UsageError("cannot store " + args.section + "/" + args.key + ": " + *why);
+    const Store store = chosenStore(args);
+    if (store == Store::User) {
+        if (auto why = IniFile::unwritable(args.section, args.key, args.value)) {
+            throw UsageError("cannot store " + settingName(args) + ": " + *why);
+        }
+    } else if (!canReplaceFile(machineStorePath())) {
+        throw RunFailure("cannot write " + storeName(store) +
+                         ": this user may not write it; run as a user who may (such as root), or use --user");
     }
     try {
-        WriteUserSetting(args.section, args.key, args.value);
+        if (store == Store::Machine) {
+            WriteMachineSetting(args.section, args.key, args.value);
+        } else {
+            WriteUserSetting(args.section, args.key, args.value);
+        }
     } catch (const Error& error) {
-        throw RunFailure("cannot write the setting to " + userStorePath() + ": " + error.description());
+        throw RunFailure(error.description());
     }
-    if (ReadSetting(args.section, args.key, "") != args.value) {
-        std::cerr << "brackwell: note: the machine-wide store " << machineStorePath()
-                  << " answers every read, so the component does not see this per-user value\n";
-    }
+    std::cerr << "brackwell: stored " << settingName(args) << " in " << storeName(store)
+              << (store == answeringStore() ? ", which the component reads" : unseenNote(store)) << "\n";
 }
 
 }  // namespace
@@ -64,14 +103,19 @@ void addSettingsCommand(CLI::App& app) {
     command->add_option("KEY", args->key, "Setting name, such as apppath, Networkable, DatabaseLocation, ReportLogo")
         ->required();
     args->valueOption = command->add_option("VALUE", args->value, "The text to store (set only)");
+    CLI::Option* machine =
+        command->add_flag("--machine", args->machine, "Use the machine-wide store, whichever the component reads");
+    command->add_flag("--user", args->user, "Use the per-user store, whichever the component reads")->excludes(machine);
     command->footer(
-        "get reads the setting as the component does: from the machine-wide store when it can be\n"
-        "written (BRACKWELL_MACHINE_REGISTRY, or /etc/tollhaven/machine.reg), else from the per-user store.\n"
-        "set writes the per-user store (BRACKWELL_USER_SETTINGS, or ~/.config/tollhaven/settings.ini).\n\n"
+        "The component reads the machine-wide store (BRACKWELL_MACHINE_REGISTRY, or\n"
+        "/etc/tollhaven/machine.reg) when this user can write it, else the per-user store\n"
+        "(BRACKWELL_USER_SETTINGS, or ~/.config/tollhaven/settings.ini). get and set use the store the\n"
+        "component reads, unless --machine or --user names one, and say on standard error which it was.\n\n"
         "Examples:\n"
         "  brackwell settings set Settings apppath /srv/tollhaven\n"
         "  brackwell settings get Settings apppath\n"
-        "  /srv/tollhaven");
+        "  /srv/tollhaven\n"
+        "  brackwell settings set --user Configure ReportLogo /srv/tollhaven/logo.bmp");
     command->callback([args] {
         if (args->action == "get") {
             get(*args);

@@ -1,11 +1,10 @@
 #include "cli/staged_output.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "cli/command_error.h"
+#include "core/error.h"
 
 namespace brackwell::cli {
 
@@ -29,38 +28,33 @@ StagedOutput::StagedOutput(const std::string& target) {
         throw UsageError("--output " + target + ": the folder " + parent.string() +
                          " does not exist; create it or write elsewhere");
     }
-    std::string pattern = (parent / ".brackwell-output-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    try {
+        folder_.emplace(target_.string(), "brackwell-output");
+    } catch (const Error&) {
+        // errno still holds why the folder could not be made: nothing since has failed.
         throw UsageError("--output " + target + ": cannot write in " + parent.string() + " (" + std::strerror(errno) +
                          "); choose a folder you may write to");
     }
-    folder_ = pattern;
 }
 
-StagedOutput::~StagedOutput() {
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-}
+std::string StagedOutput::stagingPath() const { return folder_->inside(target_.filename().string()); }
 
-std::string StagedOutput::stagingPath() const { return (folder_ / target_.filename()).string(); }
+std::string StagedOutput::asTargetPaths(std::string text) const {
+    const std::string staging = folder_->path().string();
+    const std::string folder = target_.parent_path().string();
+    for (std::size_t at = text.find(staging); at != std::string::npos; at = text.find(staging, at + folder.size()))
+        text.replace(at, staging.size(), folder);
+    return text;
+}
 
 std::vector<std::string> StagedOutput::commit() {
-    std::vector<fs::path> written;
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder_, ec)) {
-        // Hidden names are the engine's own temporary files, never a finished export.
-        if (entry.is_regular_file(ec) && entry.path().filename().string().front() != '.')
-            written.push_back(entry.path());
-    }
-    if (written.empty()) throw RunFailure("the report engine wrote no output to " + target_.string());
-    std::sort(written.begin(), written.end());
     std::vector<std::string> placed;
-    for (const fs::path& file : written) {
-        fs::path destination = target_.parent_path() / file.filename();
-        fs::rename(file, destination, ec);
-        if (ec) throw RunFailure("cannot move the output into place at " + destination.string() + ": " + ec.message());
-        placed.push_back(destination.string());
+    try {
+        placed = folder_->commit();
+    } catch (const Error& error) {
+        throw RunFailure(error.description());
     }
+    if (placed.empty()) throw RunFailure("the report engine wrote no output to " + target_.string());
     return placed;
 }
 

@@ -12,8 +12,10 @@
 #include "cli/data_location.h"
 #include "cli/date_arguments.h"
 #include "cli/host_database.h"
+#include "cli/name_list.h"
 #include "cli/statement_host.h"
 #include "data/query_helpers.h"
+#include "pagewright/interrupt.h"
 #include "statement/selection.h"
 
 namespace brackwell::cli {
@@ -42,7 +44,11 @@ struct StatementArguments {
     CLI::Option* fromTextOption = nullptr;
     CLI::Option* toTextOption = nullptr;
     CLI::Option* outputOption = nullptr;
+    CLI::Option* printerOption = nullptr;
     CLI::Option* homeOption = nullptr;
+
+    // --printer QUEUE prints as well as naming the queue.
+    bool printing() const { return print || printerOption->count() > 0; }
 };
 
 // The tables the statement reads; a database without them is not the host's.
@@ -58,22 +64,16 @@ const CLI::Validator kCode(
     },
     "CODE");
 
-std::string joined(const std::vector<std::string>& codes) {
-    std::string text;
-    for (const std::string& code : codes) text += (text.empty() ? "" : ", ") + code;
-    return text;
-}
-
 void requireOneOf(const std::vector<std::pair<bool, const char*>>& choices, bool needed, const std::string& what) {
     std::vector<std::string> given;
     for (const auto& [chosen, name] : choices) {
         if (chosen) given.emplace_back(name);
     }
-    if (given.size() > 1) throw UsageError(joined(given) + " cannot be combined; give only one " + what);
+    if (given.size() > 1) throw UsageError(fewNames(given) + " cannot be combined; give only one " + what);
     if (needed && given.empty()) {
         std::vector<std::string> names;
         for (const auto& choice : choices) names.emplace_back(choice.second);
-        throw UsageError("say which properties to report: give one of " + joined(names));
+        throw UsageError("say which properties to report: give one of " + fewNames(names));
     }
 }
 
@@ -104,26 +104,30 @@ std::vector<std::string> selectedCodes(const StatementArguments& args, HostDatab
         }
         if (codes.empty()) {
             throw UsageError("no properties belong to the owner code" + std::string(idle.size() > 1 ? "s " : " ") +
-                             joined(idle) + "; check the codes (the owner table's code column)");
+                             fewNames(idle) + "; check the codes (the owner table's code column)");
         }
-        for (const std::string& owner : idle)
-            std::cerr << "brackwell: warning: owner " << owner << " has no properties\n";
+        if (!idle.empty()) {
+            std::cerr << "brackwell: warning: " << (idle.size() > 1 ? "owners " : "owner ") << fewNames(idle)
+                      << (idle.size() > 1 ? " have" : " has") << " no properties\n";
+        }
     } else {
         std::vector<std::string> named = namedCodes(args);
         HostDatabase::CodeMatch match = database.matchPropertyCodes(named);
         if (match.found.empty()) {
-            throw UsageError("none of the property codes " + joined(named) +
+            throw UsageError("none of the property codes " + fewNames(named) +
                              " is in the database; check the codes, or use --all for every property");
         }
-        for (const std::string& code : match.missing) {
-            std::cerr << "brackwell: warning: there is no property " << code << " in the database; left out\n";
+        if (!match.missing.empty()) {
+            std::cerr << "brackwell: warning: "
+                      << (match.missing.size() > 1 ? "there are no properties " : "there is no property ")
+                      << fewNames(match.missing) << " in the database; left out\n";
         }
         codes = match.found;
     }
     std::vector<std::string> ownerless = database.ownersWithoutRow(codes);
     if (!ownerless.empty()) {
         std::cerr << "brackwell: warning: the owner table has no row for the owner code"
-                  << (ownerless.size() > 1 ? "s " : " ") << joined(ownerless)
+                  << (ownerless.size() > 1 ? "s " : " ") << fewNames(ownerless)
                   << "; their properties are printed without the owner's name and address\n";
     }
     return codes;
@@ -156,11 +160,33 @@ StatementRequest request(const StatementArguments& args) {
     if (args.outputOption->count() > 0) {
         request.presentation = Presentation::File;
         request.outputPath = args.output;
-    } else if (args.print) {
+    } else if (args.printing()) {
         request.presentation = Presentation::Printer;
         request.printerQueue = args.printer;
     }
     return request;
+}
+
+// The run over the database, once the arguments are known to be good.
+void runOnDatabase(const StatementArguments& args, StatementRequest& statement) {
+    std::unique_ptr<RunScope> scope = args.location.scope();
+    HostDatabase database = HostDatabase::open(args.location.remedy());
+    database.requireTables(kStatementTables);
+    if (statement.presentation == Presentation::File) refuseOutputOverDatabase(statement.outputPath, database.file());
+    std::vector<std::string> codes = selectedCodes(args, database);
+    // --select reaches the component as it was given, once it is known to be a list.
+    statement.selection = args.selectOption->count() > 0 ? args.select : SqlList(codes);
+    statement.propertyCount = codes.size();
+    statement.notices = database.notices();
+    const bool optionsRowMissing = !database.hasOptionsRow();
+    std::vector<std::string> written;
+    try {
+        written = runStatement(statement);
+    } catch (const RunFailure& failure) {
+        if (!optionsRowMissing) throw;
+        throw RunFailure(std::string(failure.what()) + "; the database's options table has no row: set YearEndMonth");
+    }
+    for (const std::string& file : written) std::cerr << "brackwell: wrote " << file << "\n";
 }
 
 void run(const StatementArguments& args) {
@@ -169,7 +195,9 @@ void run(const StatementArguments& args) {
                   {args.all, "--all"},
                   {args.selectOption->count() > 0, "--select"}},
                  true, "selection");
-    requireOneOf({{args.outputOption->count() > 0, "--output"}, {args.print, "--print"}, {args.preview, "--preview"}},
+    requireOneOf({{args.outputOption->count() > 0, "--output"},
+                  {args.printing(), args.print ? "--print" : "--printer"},
+                  {args.preview, "--preview"}},
                  false, "presentation");
     StatementRequest statement = request(args);
     namedCodes(args);
@@ -181,23 +209,18 @@ void run(const StatementArguments& args) {
         ::setenv("BRACKWELL_HOME", std::filesystem::absolute(args.home).lexically_normal().c_str(), 1);
     }
 
-    std::unique_ptr<RunScope> scope = args.location.scope();
-    HostDatabase database = HostDatabase::open(args.location.remedy());
-    database.requireTables(kStatementTables);
-    if (statement.presentation == Presentation::File) refuseOutputOverDatabase(statement.outputPath, database.file());
-    std::vector<std::string> codes = selectedCodes(args, database);
-    // --select reaches the component as it was given, once it is known to be a list.
-    statement.selection = args.selectOption->count() > 0 ? args.select : SqlList(codes);
-    statement.propertyCount = codes.size();
-    const bool optionsRowMissing = !database.hasOptionsRow();
-    std::vector<std::string> written;
+    // Watched from here on, so that an interrupt while the database is opened cancels too.
+    pagewright::InterruptWatch interrupts;
     try {
-        written = runStatement(statement);
-    } catch (const RunFailure& failure) {
-        if (!optionsRowMissing) throw;
-        throw RunFailure(std::string(failure.what()) + "; the database's options table has no row: set YearEndMonth");
+        runOnDatabase(args, statement);
+    } catch (const RunCancelled&) {
+        throw;
+    } catch (...) {
+        // A failure the interrupt brought about (a reading process ended by Ctrl-C) is the cancel.
+        if (interrupts.interrupted())
+            throw RunCancelled(cancelMessage(0, statement.propertyCount, statement.presentation));
+        throw;
     }
-    for (const std::string& file : written) std::cerr << "brackwell: wrote " << file << "\n";
 }
 
 }  // namespace
@@ -234,12 +257,13 @@ void addStatementCommand(CLI::App& app) {
     args->outputOption =
         command
             ->add_option("--output", args->output,
-                         "Write to FILE; its extension says what: .pdf, .png (a file per page), .json, .txt")
+                         "Write to FILE; its extension says what: .pdf, .png (NAME-0001.png ..., a file per "
+                         "page), .json, .txt")
             ->type_name("FILE");
-    CLI::Option* print = command->add_flag("--print", args->print, "Send the statement to the printer");
-    command->add_option("--printer", args->printer, "The print queue (default: the system's default queue)")
-        ->type_name("QUEUE")
-        ->needs(print);
+    command->add_flag("--print", args->print, "Send the statement to the printer");
+    args->printerOption =
+        command->add_option("--printer", args->printer, "Print to this queue (--print alone: the default queue)")
+            ->type_name("QUEUE");
     command->add_flag("--preview", args->preview, "Show the statement in the preview (the default)");
     args->location.add(*command);
     args->homeOption =
@@ -248,12 +272,13 @@ void addStatementCommand(CLI::App& app) {
         "Without --data or --database the database is the one the settings name (Settings/apppath, or\n"
         "Networkable and DatabaseLocation); --data and --database apply to this run alone and change no\n"
         "settings file. Without --output or --print the statement is shown in the preview (on a terminal:\n"
-        "n and b turn the pages, h and l scroll sideways, p prints, q closes; otherwise its text goes to\n"
-        "standard output).\n\n"
+        "space or n and b turn the pages, j and k scroll down and up, h and l scroll sideways, p prints,\n"
+        "q closes; otherwise its text goes to standard output).\n"
+        "Ctrl-C cancels a run: nothing is written or printed, and the command exits 130.\n\n"
         "Examples:\n"
         "  brackwell statement --from 2025-04-01 --to 2026-03-31 --all --data brackwell-demo --output statement.pdf\n"
         "  brackwell statement --from 2025-04-01 --to 2025-06-30 --owner HARWOOD --preview\n"
-        "  brackwell statement --from 2025-04-01 --to 2026-03-31 --property HW01 HW02 --print --printer office");
+        "  brackwell statement --from 2025-04-01 --to 2026-03-31 --property HW01 HW02 --printer office");
     command->callback([args] { run(*args); });
 }
 

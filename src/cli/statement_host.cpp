@@ -1,8 +1,11 @@
 #include "cli/statement_host.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 
 #include "cli/command_error.h"
@@ -15,7 +18,10 @@
 #include "core/error.h"
 #include "core/variant.h"
 #include "data/error_report.h"
+#include "pagewright/drawing.h"
 #include "pagewright/engine.h"
+#include "pagewright/interrupt.h"
+#include "pagewright/terminal_pager.h"
 #include "platform/files.h"
 #include "statement/owner_statement.h"
 
@@ -59,6 +65,8 @@ void checkLayout(const std::string& name) {
 
 EngineOptions engineOptionsFor(const StatementRequest& request, const std::optional<StagedOutput>& staged) {
     EngineOptions options;
+    options.title = "Owner statement, " + request.fromText + " to " + request.toText;
+    options.creator = std::string("Brackwell ") + BRACKWELL_VERSION;
     switch (request.presentation) {
         case Presentation::Preview: options.destination = destination::kPreview; break;
         case Presentation::Printer:
@@ -108,31 +116,59 @@ std::vector<std::string> availableLayouts() {
     return names;
 }
 
+std::string cancelMessage(std::size_t done, std::size_t total, Presentation presentation) {
+    std::string text = "cancelled ";
+    if (done == 0 && total == 0) {
+        text += "before the run began";
+    } else {
+        text += "after " + std::to_string(done) + (total > 0 ? " of " + std::to_string(total) : "") + " properties";
+    }
+    switch (presentation) {
+        case Presentation::Printer: return text + "; nothing was printed";
+        case Presentation::Preview:
+            if (pagewright::TerminalPager::canRun(STDIN_FILENO, STDOUT_FILENO)) return text;
+            break;
+        case Presentation::File: break;
+    }
+    return text + "; nothing was written";
+}
+
 std::vector<std::string> runStatement(const StatementRequest& request) {
+    pagewright::InterruptWatch interrupts;
+    const auto cancelled = [&](std::size_t done) {
+        return RunCancelled(cancelMessage(done, request.propertyCount, request.presentation));
+    };
+    if (interrupts.interrupted()) throw cancelled(0);
     checkLayout(request.layout);
     std::optional<StagedOutput> staged;
-    if (request.presentation == Presentation::File) {
-        destinationFor(request.outputPath);
-        staged.emplace(request.outputPath);
-    }
+    const std::int32_t destination =
+        request.presentation == Presentation::File ? destinationFor(request.outputPath) : destination::kPreview;
+    if (request.presentation == Presentation::File) staged.emplace(request.outputPath);
     setEngineOptions(engineOptionsFor(request, staged));
     registerReportEngine();
 
     const std::uintmax_t logSizeBefore = logSize();
     ProgressDisplay progress(request.propertyCount);
-    MessageBoxWatch boxes(MessageBoxWatch::Mode::Show);
+    MessageBoxWatch boxes(MessageBoxWatch::Mode::Show, request.notices);
     try {
         clsReport report;
         setParameters(report, request);
         report.PrintReport(request.layout);
         // The export is written when the engine is released; writing it now, while the
         // run still holds the engine, lets a write failure be told as an error.
-        if (staged && boxes.count() == 0) {
-            if (std::shared_ptr<pagewright::Engine> engine = pagewright::latestEngine()) engine->flush();
+        std::shared_ptr<pagewright::Engine> engine = pagewright::latestEngine();
+        if (staged && boxes.count() == 0 && engine) engine->flush();
+        for (const pagewright::PrintJob& job : engine ? engine->printJobs() : std::vector<pagewright::PrintJob>{}) {
+            std::cerr << "brackwell: the printer queue " << job.queue << " took the statement as job " << job.id
+                      << "\n";
         }
     } catch (const Error& error) {
-        throw RunFailure("the statement failed: " + errorText(error) + (staged ? "; no output was written" : ""));
+        if (interrupts.interrupted()) throw cancelled(progress.done());
+        const std::string text = "the statement failed: " + errorText(error) + (staged ? "; no output was written" : "");
+        throw RunFailure(staged ? staged->asTargetPaths(text) : text);
     }
+    // A cancel outweighs what the component reported meanwhile: nothing is written either way.
+    if (interrupts.interrupted()) throw cancelled(progress.done());
     if (boxes.count() > 0) {
         const std::size_t kinds = boxes.distinctCount();
         throw RunFailure(
@@ -142,7 +178,16 @@ std::vector<std::string> runStatement(const StatementRequest& request) {
             (staged ? "; no output was written" : "") +
             (logSize() > logSizeBefore ? "; the details are in the error log " + errorLogPath() : ""));
     }
-    return staged ? staged->commit() : std::vector<std::string>{};
+    if (!staged) return {};
+    std::vector<std::string> written = staged->commit();
+    if (destination == pagewright::destination::kPngFiles) {
+        try {
+            pagewright::removeEarlierPages(request.outputPath, static_cast<int>(written.size()));
+        } catch (const Error& error) {
+            throw RunFailure(error.description());
+        }
+    }
+    return written;
 }
 
 }  // namespace brackwell::cli

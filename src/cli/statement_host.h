@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/message_box_watch.h"
+
 namespace brackwell::cli {
 
 enum class Presentation { Preview, Printer, File };
@@ -24,6 +26,9 @@ struct StatementRequest {
     std::string outputPath;         // for File: the destination follows the extension
     std::string printerQueue;       // for Printer: empty for the default queue
     std::size_t propertyCount = 0;  // for the progress line; 0 when unknown
+    // Notices already shown (opening the database before the run), not shown again or
+    // counted as problems when the component gives them in the run.
+    std::vector<ShownBox> notices;
 };
 
 // Registers the report engine with the factory; once per process.
@@ -34,7 +39,13 @@ std::vector<std::string> availableLayouts();
 
 // Runs the statement. A UsageError for an unknown layout, an output file type the engine
 // does not write or an output folder that cannot be written; a RunFailure when the run
-// failed, in which case no output file is left. Returns the files written.
+// failed, in which case no output file is left; a RunCancelled when the user interrupted
+// it, in which case nothing is written or printed (a preview on a terminal still shows what
+// was built). Returns the files written.
 std::vector<std::string> runStatement(const StatementRequest& request);
+
+// What a cancel after `done` of `total` properties (0 when not known) left, as the command
+// tells it: "cancelled after 3 of 20 properties; nothing was written".
+std::string cancelMessage(std::size_t done, std::size_t total, Presentation presentation);
 
 }  // namespace brackwell::cli

@@ -48,7 +48,7 @@ struct YearEndMonthOption {
     int resolve() const {
         if (option->count() > 0) return month;
         std::unique_ptr<RunScope> scope = location.scope();
-        HostDatabase database = HostDatabase::open(location.remedy("give --year-end-month M"));
+        HostDatabase database = HostDatabase::open(location.remedy("--year-end-month M"));
         database.requireTables({"options"});
         std::optional<double> stored = database.yearEndMonth();
         if (!stored) {
@@ -212,7 +212,7 @@ void addDepreciationCommand(CLI::App& app) {
     command->add_option("--method", args->method, "SL (straight line) or DV (diminishing value)")
         ->required()
         ->type_name("SL|DV")
-        ->check(CLI::IsMember({"SL", "DV"}));
+        ->transform(CLI::IsMember({"SL", "DV"}, CLI::ignore_case));
     CLI::Option* schedule = command->add_flag("--schedule", args->schedule,
                                               "Print every year from the year of purchase until the "
                                               "value is used up (amounts to the cent)");

@@ -4,33 +4,19 @@
 
 #include <unknwn.h>
 
-#include <atomic>
 #include <new>
 
 #include "com/com_error.h"
 #include "com/server_module.h"
+#include "com/unknown_object.h"
 
 namespace brackwell::com {
 
 template <class T>
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public UnknownObject<IClassFactory> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++references_); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const long left = --references_;
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
+    ClassFactory() : UnknownObject(IID_IClassFactory) { ServerModule::addObject(); }
+    ~ClassFactory() override { ServerModule::removeObject(); }
 
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
         if (object == nullptr) return E_POINTER;
@@ -50,12 +36,6 @@ public:
         ServerModule::lock(locking != FALSE);
         return S_OK;
     }
-
-    ClassFactory() { ServerModule::addObject(); }
-    ~ClassFactory() { ServerModule::removeObject(); }
-
-private:
-    std::atomic<long> references_{1};
 };
 
 // DllGetClassObject for one class.

@@ -24,13 +24,13 @@ void setErrorInfo(REFIID iid, const Error& error) {
     if (SUCCEEDED(creator->QueryInterface(IID_IErrorInfo, info.putVoid()))) ::SetErrorInfo(0, info.get());
 }
 
-std::string hexadecimal(HRESULT hr) {
+}  // namespace
+
+std::string hresultText(HRESULT hr) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
     return text;
 }
-
-}  // namespace
 
 HRESULT hresultOf(std::int32_t number) {
     if (number < 0) return static_cast<HRESULT>(number);
@@ -64,7 +64,7 @@ void check(HRESULT hr, const std::string& what) {
         ::SysFreeString(description);
         throw error;
     }
-    throw Error(number, kComponentSource, what + " failed with " + hexadecimal(hr));
+    throw Error(number, kComponentSource, what + " failed with " + hresultText(hr));
 }
 
 }  // namespace brackwell::com

@@ -31,6 +31,9 @@ HRESULT guarded(REFIID iid, Body&& body) noexcept {
     }
 }
 
+// An HRESULT as the system writes it: "0x80004002".
+std::string hresultText(HRESULT hr);
+
 // Raises the failed call `hr` of `what` as an Error, with the number, source and
 // description of the thread's error object where the server left one.
 void check(HRESULT hr, const std::string& what);

@@ -7,40 +7,24 @@
 #include <oaidl.h>
 #include <windows.h>
 
-#include <atomic>
-
 #include "com/server_module.h"
+#include "com/unknown_object.h"
 
 namespace brackwell::com {
 
 template <class Interface>
-class DispatchObject : public Interface, public ISupportErrorInfo {
+class DispatchObject : public UnknownObject<Interface>, public ISupportErrorInfo {
 public:
-    explicit DispatchObject(REFIID iid) : iid_(iid) { ServerModule::addObject(); }
-    virtual ~DispatchObject() { ServerModule::removeObject(); }
-    DispatchObject(const DispatchObject&) = delete;
-    DispatchObject& operator=(const DispatchObject&) = delete;
+    explicit DispatchObject(REFIID iid) : UnknownObject<Interface>(iid, IID_IDispatch), iid_(iid) {
+        ServerModule::addObject();
+    }
+    ~DispatchObject() override { ServerModule::removeObject(); }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        *object = nullptr;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, iid_)) {
-            *object = static_cast<Interface*>(this);
-        } else if (IsEqualIID(riid, IID_ISupportErrorInfo)) {
-            *object = static_cast<ISupportErrorInfo*>(this);
-        } else {
-            *object = otherInterface(riid);
-        }
-        if (*object == nullptr) return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
+        return UnknownObject<Interface>::QueryInterface(riid, object);
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++references_); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const long left = --references_;
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return UnknownObject<Interface>::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return UnknownObject<Interface>::Release(); }
 
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
         if (count == nullptr) return E_POINTER;
@@ -79,8 +63,12 @@ public:
     }
 
 protected:
-    // Further interfaces the object answers to, or nullptr.
-    virtual void* otherInterface(REFIID) { return nullptr; }
+    // Further interfaces: ISupportErrorInfo, and those of the object's own.
+    void* otherInterface(REFIID riid) override {
+        if (IsEqualIID(riid, IID_ISupportErrorInfo)) return static_cast<ISupportErrorInfo*>(this);
+        return moreInterfaces(riid);
+    }
+    virtual void* moreInterfaces(REFIID) { return nullptr; }
 
 private:
     // A method's failure as a late-bound caller sees it: the error object's source and
@@ -99,7 +87,6 @@ private:
     }
 
     const IID iid_;
-    std::atomic<long> references_{1};
 };
 
 }  // namespace brackwell::com

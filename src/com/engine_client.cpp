@@ -3,7 +3,6 @@
 #include <ocidl.h>
 #include <oleauto.h>
 
-#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "com/com_error.h"
 #include "com/com_ptr.h"
 #include "com/com_text.h"
+#include "com/unknown_object.h"
 #include "core/error.h"
 #include "pagewright_idl.h"
 #include "platform/windows/wide_text.h"
@@ -87,27 +87,11 @@ private:
 
 // Receives the engine's events and passes PrintToPrinterButton on to its adapter while
 // the adapter lives.
-class EventSink final : public IDispatch {
+class EventSink final : public UnknownObject<IDispatch> {
 public:
-    explicit EventSink(std::function<void()> onPrint) : onPrint_(std::move(onPrint)) {}
+    explicit EventSink(std::function<void()> onPrint)
+        : UnknownObject(IID_IDispatch, DIID_ReportEvents), onPrint_(std::move(onPrint)) {}
     void detach() { onPrint_ = nullptr; }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, DIID_ReportEvents)) {
-            *object = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++references_); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const long left = --references_;
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
         if (count) *count = 0;
         return S_OK;
@@ -135,7 +119,6 @@ public:
 private:
     static constexpr DISPID kPrintToPrinterButton = 1;
     std::function<void()> onPrint_;
-    std::atomic<long> references_{1};
 };
 
 class EngineClient final : public Report {
@@ -148,10 +131,13 @@ public:
                             kEngineProgId + "\"");
         const HRESULT created = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                                                    IID_Report, report_.putVoid());
-        if (FAILED(created))
+        try {
+            check(created, "creating the report engine");
+        } catch (const Error& e) {
             throw Error(errors::kCannotCreateObject, kComponentSource,
                         std::string("ActiveX component can't create object: the report engine \"") + kEngineProgId +
-                            "\" could not be created (" + std::to_string(created) + ")");
+                            "\" failed: " + e.description());
+        }
         subscribe();
     }
     ~EngineClient() override {

@@ -7,6 +7,7 @@
 
 #include "com/com_error.h"
 #include "com/com_text.h"
+#include "com/unknown_object.h"
 #include "core/error.h"
 #include "platform/windows/wide_text.h"
 
@@ -75,26 +76,10 @@ EngineOptions reportOptions() {
 
 // The connection point of ReportEvents: the sinks advised, each called in turn when the
 // engine raises PrintToPrinterButton.
-class ReportEventPoint final : public IConnectionPoint {
+class ReportEventPoint final : public UnknownObject<IConnectionPoint> {
 public:
-    explicit ReportEventPoint(IConnectionPointContainer* container) : container_(container) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IConnectionPoint)) {
-            *object = static_cast<IConnectionPoint*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++references_); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const long left = --references_;
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
+    explicit ReportEventPoint(IConnectionPointContainer* container)
+        : UnknownObject(IID_IConnectionPoint), container_(container) {}
 
     HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* iid) override {
         if (iid == nullptr) return E_POINTER;
@@ -159,7 +144,6 @@ private:
     IConnectionPointContainer* container_;
     std::vector<Sink> sinks_;
     DWORD nextCookie_ = 1;
-    std::atomic<long> references_{1};
 };
 
 namespace {
@@ -220,7 +204,7 @@ EngineObject::~EngineObject() {
     engine_.reset();  // writes a file destination's export
 }
 
-void* EngineObject::otherInterface(REFIID riid) {
+void* EngineObject::moreInterfaces(REFIID riid) {
     if (IsEqualIID(riid, IID_IConnectionPointContainer)) return static_cast<IConnectionPointContainer*>(this);
     return nullptr;
 }

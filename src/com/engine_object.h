@@ -54,7 +54,7 @@ public:
     pagewright::Engine& engine() { return *engine_; }
 
 protected:
-    void* otherInterface(REFIID riid) override;
+    void* moreInterfaces(REFIID riid) override;
 
 private:
     std::unique_ptr<pagewright::Engine> engine_;

@@ -1,35 +1,36 @@
 // pagewright.dll: the in-process server of the report engine, "Pagewright.Report".
 
-#include <windows.h>
-
 #include "com/class_factory.h"
 #include "com/engine_object.h"
-#include "com/registration.h"
+#include "com/server_exports.h"
 #include "pagewright_idl.h"
+#include "platform/windows/wide_text.h"
 
-namespace {
+namespace brackwell::com {
 
-const brackwell::com::ServerClass kServer{CLSID_PagewrightReport, LIBID_Pagewright, L"Pagewright.Report",
-                                          L"Pagewright report"};
-
-}  // namespace
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) {
-        ::DisableThreadLibraryCalls(module);
-        brackwell::com::ServerModule::attach(module);
-    }
-    return TRUE;
+const ServerClass& servedClass() {
+    static const ServerClass served{CLSID_PagewrightReport, LIBID_Pagewright, L"Pagewright.Report",
+                                    L"Pagewright report"};
+    return served;
 }
 
-extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
-    return brackwell::com::getClassObject<brackwell::com::EngineObject>(clsid, CLSID_PagewrightReport, riid, object);
+HRESULT classObject(REFCLSID clsid, REFIID riid, void** object) {
+    return getClassObject<EngineObject>(clsid, CLSID_PagewrightReport, riid, object);
 }
 
-extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() {
-    return brackwell::com::ServerModule::inUse() ? S_FALSE : S_OK;
+}  // namespace brackwell::com
+
+// The options of the engines this process creates from now on, in place of the registry's:
+// a host that sets them in process, as setEngineOptions does on Linux. Null texts are empty.
+extern "C" HRESULT STDAPICALLTYPE SetReportOptions(LONG destination, LPCWSTR outputFile, LPCWSTR printer) {
+    using brackwell::platform::fromWide;
+    brackwell::com::setReportOptions(brackwell::EngineOptions{
+        destination, outputFile ? fromWide(outputFile) : std::string(), printer ? fromWide(printer) : std::string()});
+    return S_OK;
 }
 
-extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() { return brackwell::com::registerServer(kServer); }
-
-extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() { return brackwell::com::unregisterServer(kServer); }
+// Goes back to the registry's options for the engines created from now on.
+extern "C" HRESULT STDAPICALLTYPE ClearReportOptions() {
+    brackwell::com::setReportOptions(std::nullopt);
+    return S_OK;
+}

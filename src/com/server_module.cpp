@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <mutex>
 
-#include "com/com_ptr.h"
 
 namespace brackwell::com {
 
@@ -36,15 +36,18 @@ std::wstring ServerModule::path() {
 }
 
 ITypeInfo* ServerModule::typeInfo(REFIID iid) {
-    // Objects live in single-threaded apartments; each thread keeps its own descriptions.
-    thread_local ComPtr<ITypeLib> library;
-    thread_local std::map<GUID, ComPtr<ITypeInfo>, bool (*)(const GUID&, const GUID&)> infos(
+    // Type descriptions belong to no apartment: one set serves the process, and is kept for
+    // its life (released at exit, they might outlive the system's own DLLs).
+    static std::mutex mutex;
+    static ITypeLib* library = nullptr;
+    static std::map<GUID, ITypeInfo*, bool (*)(const GUID&, const GUID&)> infos(
         [](const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) < 0; });
-    if (auto it = infos.find(iid); it != infos.end()) return it->second.get();
-    if (!library && FAILED(::LoadTypeLibEx(path().c_str(), REGKIND_NONE, library.put()))) return nullptr;
-    ComPtr<ITypeInfo> info;
-    if (FAILED(library->GetTypeInfoOfGuid(iid, info.put()))) return nullptr;
-    return infos.emplace(iid, std::move(info)).first->second.get();
+    std::lock_guard lock(mutex);
+    if (auto it = infos.find(iid); it != infos.end()) return it->second;
+    if (library == nullptr && FAILED(::LoadTypeLibEx(path().c_str(), REGKIND_NONE, &library))) return nullptr;
+    ITypeInfo* info = nullptr;
+    if (FAILED(library->GetTypeInfoOfGuid(iid, &info))) return nullptr;
+    return infos.emplace(iid, info).first->second;
 }
 
 void ServerModule::addObject() { ++gObjects; }

@@ -23,7 +23,13 @@ void clsReport::SetParam(const std::string& ParamName, const Variant& ParamValue
 }
 
 Variant clsReport::GetParam(const std::string& ParamName, const Variant& Default) const {
-    if (auto stored = colParams.Item(ParamName); stored && !stored->isNull()) return Variant(stored->toText());
+    if (auto stored = colParams.Item(ParamName); stored && !stored->isNull()) {
+        // A value without a text form (a date beyond the calendar's range) gives the default.
+        try {
+            return Variant(stored->toText());
+        } catch (const Error&) {
+        }
+    }
     return Variant(Default.toText());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Creates report engines by programmatic identifier, as the host's object registry does.
 // An engine registers a creator under its identifier; the host sets the options that
-// every new engine starts with (destination, output file, printer queue).
+// every new engine starts with (destination, output file, printer queue, document title).
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +19,8 @@ struct EngineOptions {
     std::int32_t destination = destination::kPreview;
     std::string outputPath;    // the export file for file destinations
     std::string printerQueue;  // empty: the default queue
+    std::string title{};       // of the print job and the PDF; empty: the layout's name
+    std::string creator{};     // the program the PDF names as its creator; empty: none
 };
 
 using EngineCreator = std::function<std::shared_ptr<Report>(const EngineOptions&)>;

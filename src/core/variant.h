@@ -73,6 +73,7 @@ double toDate(const std::string& text);
 // "True" or "False" in any case, or a number (non-zero is true); error 13 otherwise.
 bool toBoolean(const std::string& text);
 double roundHalfEven(double value);        // to a whole number
+void appendUtf8(std::string& out, char32_t character);
 }  // namespace text
 
 }  // namespace brackwell

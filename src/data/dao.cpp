@@ -5,11 +5,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 #include "core/error.h"
 #include "data/mdb_import.h"
 #include "data/sqlite_database.h"
+#include "platform/files.h"
 
 namespace brackwell::dao {
 
@@ -57,12 +60,24 @@ Workspace& DBEngine::Workspaces(int index) {
     return workspace_;
 }
 
+struct DBEngine::LastImport {
+    std::string path;
+    platform::FileVersion stamp;
+    std::weak_ptr<Database> database;
+};
+
 DatabasePtr DBEngine::OpenDatabase(const std::string& path, bool, bool) {
     switch (formatOf(readHead(path))) {
         case FileFormat::Sqlite:
             return SqliteDatabase::openFile(path);
-        case FileFormat::Jet:
-            return importMdb(path);
+        case FileFormat::Jet: {
+            const std::optional<platform::FileVersion> stamp = platform::fileVersion(path);
+            if (stamp && lastImport_ && lastImport_->path == path && lastImport_->stamp == *stamp)
+                if (DatabasePtr held = lastImport_->database.lock()) return held;
+            DatabasePtr imported = importMdb(path);
+            if (stamp) lastImport_ = std::make_shared<LastImport>(LastImport{path, *stamp, imported});
+            return imported;
+        }
         case FileFormat::Unknown:
             break;
     }

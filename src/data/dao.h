@@ -97,10 +97,15 @@ public:
     // through the import; anything else is error 3343 naming the path. A missing file is
     // error 3024, a folder or a file that may not be read 3051. The file is always opened
     // shared and read-only, whatever `options` and `readOnly` say: nothing is ever written.
+    // A Jet file that this engine imported and whose database a caller still holds is not
+    // read again while the file stays unchanged: the same database is answered.
     DatabasePtr OpenDatabase(const std::string& path, bool options = false, bool readOnly = false);
 
 private:
+    struct LastImport;
+
     Workspace workspace_;
+    std::shared_ptr<LastImport> lastImport_;
 };
 
 }  // namespace brackwell::dao

@@ -8,6 +8,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,10 +19,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
+#include "data/jet_text.h"
+#include "data/query_helpers.h"
 #include "data/sqlite_database.h"
 #include "data/sqlite_script.h"
 
@@ -85,6 +91,9 @@ std::string quotedName(const std::string& name) {
     return out + "\"";
 }
 
+// Jet names, like SQLite's, are the same whatever the case of their letters.
+bool sameName(const std::string& a, const std::string& b) { return sqlite3_stricmp(a.c_str(), b.c_str()) == 0; }
+
 // The declared column type of a Jet column type, chosen so that the engine's field types
 // follow (text compares without regard to case, as in the host database).
 const char* declaredType(int jetType) {
@@ -129,6 +138,16 @@ T readLittleEndian(const unsigned char* p) {
     return value;
 }
 
+struct MdbCloser {
+    void operator()(MdbHandle* mdb) const { mdb_close(mdb); }
+};
+struct TableDefFreer {
+    void operator()(MdbTableDef* table) const { mdb_free_tabledef(table); }
+};
+struct SqliteCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+
 // A text libmdb allocated, freed when done.
 struct GlibText {
     explicit GlibText(char* text) : text(text) {}
@@ -138,29 +157,70 @@ struct GlibText {
     char* text;
 };
 
+// A row whose key is missing or repeats another's: the table is copied again without its key.
+struct KeyConflict {};
+
+// The open Jet file with what the import needs to know of it as a whole.
+struct JetFile {
+    MdbHandle* mdb;
+    const JetText& text;
+    std::uint32_t pages;  // how many pages the file holds
+};
+
 class TableImport {
 public:
-    TableImport(MdbHandle* mdb, MdbTableDef* table, sqlite3* db, Channel& channel)
-        : mdb_(mdb), table_(table), db_(db), channel_(channel), name_(table->name) {}
+    TableImport(const JetFile& file, MdbTableDef* table, sqlite3* db, Channel& channel)
+        : mdb_(file.mdb), pages_(file.pages), text_(file.text), table_(table), db_(db), channel_(channel),
+          name_(table->name) {}
 
     ~TableImport() { sqlite3_finalize(insert_); }
 
-    void run() {
+    // Creates the table and copies its rows; a host table gets its primary key unless its rows
+    // break it.
+    void run(const std::vector<std::string>& hostKey) {
         if (mdb_read_columns(table_) == nullptr) fail("its columns cannot be read");
         if (table_->num_cols == 0 || table_->num_cols > MDB_MAX_COLS)
             fail("it has " + std::to_string(table_->num_cols) + " columns");
-        createTable();
-        copyRows();
+        const std::vector<unsigned> key = keyColumns(hostKey);
+        if (!key.empty()) {
+            createTable(key);
+            try {
+                copyRows(key);
+                return;
+            } catch (const KeyConflict&) {
+                sqlite3_finalize(insert_);
+                insert_ = nullptr;
+                execute(db_, "DROP TABLE " + quotedName(name_));
+            }
+        }
+        createTable({});
+        copyRows({});
     }
 
 private:
     [[noreturn]] void fail(const std::string& what) const {
         throw ReadFailure("table '" + name_ + "': " + what);
     }
+    [[noreturn]] void failColumn(const MdbColumn* col, const std::string& what) const {
+        fail("column '" + std::string(col->name) + "' " + what);
+    }
 
     MdbColumn* column(unsigned i) const { return static_cast<MdbColumn*>(g_ptr_array_index(table_->columns, i)); }
 
-    void createTable() {
+    // The file's columns that make up the host key, in the key's order; none unless the file
+    // has all of them.
+    std::vector<unsigned> keyColumns(const std::vector<std::string>& hostKey) const {
+        std::vector<unsigned> key;
+        for (const std::string& name : hostKey) {
+            unsigned i = 0;
+            while (i < table_->num_cols && !sameName(column(i)->name, name)) ++i;
+            if (i == table_->num_cols) return {};
+            key.push_back(i);
+        }
+        return key;
+    }
+
+    void createTable(const std::vector<unsigned>& key) {
         std::string create = "CREATE TABLE " + quotedName(name_) + " (";
         std::string insert = "INSERT INTO " + quotedName(name_) + " VALUES (";
         for (unsigned i = 0; i < table_->num_cols; ++i) {
@@ -171,6 +231,9 @@ private:
             create += quotedName(column(i)->name) + " " + declaredType(column(i)->col_type);
             insert += "?";
         }
+        for (std::size_t k = 0; k < key.size(); ++k)
+            create += (k == 0 ? ", PRIMARY KEY (" : ", ") + quotedName(column(key[k])->name);
+        if (!key.empty()) create += ")";
         if (sqlite3_exec(db_, (create + ")").c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
             fail(std::string("SQLite refused its columns: ") + sqlite3_errmsg(db_));
         insert += ")";
@@ -178,7 +241,7 @@ private:
             fail(std::string("SQLite refused its insert: ") + sqlite3_errmsg(db_));
     }
 
-    void copyRows() {
+    void copyRows(const std::vector<unsigned>& key) {
         mdb_rewind_table(table_);
         std::vector<MdbField> fields(MDB_MAX_COLS);
         std::uint64_t lastPosition = 0;
@@ -195,15 +258,19 @@ private:
             if (mdb_find_row(mdb_, static_cast<int>(table_->cur_row) - 1, &start, &size) != 0 ||
                 mdb_crack_row(table_, start & kRowOffsetMask, size, fields.data()) < static_cast<int>(table_->num_cols))
                 fail("a row on page " + std::to_string(table_->cur_phys_pg) + " cannot be read");
+            for (unsigned k : key)
+                if (fields[k].is_null) throw KeyConflict();
             for (unsigned i = 0; i < table_->num_cols; ++i) bindValue(static_cast<int>(i) + 1, column(i), fields[i]);
-            if (sqlite3_step(insert_) != SQLITE_DONE) fail(std::string("SQLite refused a row: ") + sqlite3_errmsg(db_));
+            const int stepped = sqlite3_step(insert_);
             sqlite3_reset(insert_);
+            if (stepped == SQLITE_CONSTRAINT && !key.empty()) throw KeyConflict();
+            if (stepped != SQLITE_DONE) fail(std::string("SQLite refused a row: ") + sqlite3_errmsg(db_));
             if (++count % kHeartbeatRows == 0) channel_.send('P', std::string());
         }
     }
 
-    // Values are taken from the row's own bytes; only text, memo, replication ids and
-    // decimals go through libmdb's conversions.
+    // Values are taken from the row's own bytes; only replication ids and decimals go through
+    // libmdb's conversions.
     void bindValue(int index, MdbColumn* col, const MdbField& field) {
         if (col->col_type == MDB_BOOL) {  // held in the null mask: a set bit is true
             sqlite3_bind_int(insert_, index, field.is_null ? 0 : -1);
@@ -214,10 +281,10 @@ private:
             return;
         }
         if (field.start < 0 || field.siz < 0 || field.start + field.siz > mdb_->fmt->pg_size)
-            fail("column '" + std::string(col->name) + "' lies outside its page");
+            failColumn(col, "lies outside its page");
         const unsigned char* p = mdb_->pg_buf + field.start;
         auto need = [&](int width) {
-            if (field.siz < width) fail("column '" + std::string(col->name) + "' is too short");
+            if (field.siz < width) failColumn(col, "is too short");
         };
         switch (col->col_type) {
             case MDB_BYTE:
@@ -249,15 +316,21 @@ private:
             case MDB_NUMERIC: {
                 need(17);
                 GlibText text(mdb_numeric_to_string(mdb_, field.start, col->col_scale, col->col_prec));
-                if (text.text == nullptr) fail("column '" + std::string(col->name) + "' holds no number");
+                if (text.text == nullptr) failColumn(col, "holds no number");
                 sqlite3_bind_double(insert_, index, std::strtod(text.text, nullptr));
                 return;
             }
             case MDB_TEXT:
-            case MDB_MEMO:
+                bindText(index, text_(p, static_cast<std::size_t>(field.siz)));
+                return;
+            case MDB_MEMO: {
+                const std::string bytes = longValue(col, field);
+                bindText(index, text_(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+                return;
+            }
             case MDB_REPID: {
                 if (field.siz == 0) {
-                    sqlite3_bind_text(insert_, index, "", 0, SQLITE_STATIC);
+                    bindText(index, "");
                     return;
                 }
                 GlibText text(mdb_col_to_string(mdb_, mdb_->pg_buf, field.start, col->col_type, field.siz));
@@ -268,14 +341,8 @@ private:
                 sqlite3_bind_blob(insert_, index, p, field.siz, SQLITE_TRANSIENT);
                 return;
             case MDB_OLE: {
-                size_t size = 0;
-                void* data = mdb_ole_read_full(mdb_, col, &size);
-                if (data == nullptr) {
-                    sqlite3_bind_null(insert_, index);
-                } else {
-                    sqlite3_bind_blob64(insert_, index, data, size, SQLITE_TRANSIENT);
-                    g_free(data);
-                }
+                const std::string bytes = longValue(col, field);
+                sqlite3_bind_blob64(insert_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
                 return;
             }
             default:
@@ -283,7 +350,57 @@ private:
         }
     }
 
+    void bindText(int index, const std::string& text) {
+        sqlite3_bind_text64(insert_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+
+    // The bytes of a memo or OLE value. The row holds a header (the length, with the kind in
+    // its top byte, then the page and row of the value) and, for the inline kind, the value
+    // behind it; otherwise the value is one row of another page, or a chain of rows each
+    // starting with the page and row of the next.
+    std::string longValue(const MdbColumn* col, const MdbField& field) {
+        if (field.siz == 0) return {};
+        if (field.siz < MDB_MEMO_OVERHEAD) failColumn(col, "is too short");
+        const unsigned char* header = mdb_->pg_buf + field.start;
+        const auto lengthAndKind = readLittleEndian<std::uint32_t>(header);
+        const std::size_t length = lengthAndKind & 0x00FFFFFF;
+        auto pageRow = readLittleEndian<std::uint32_t>(header + 4);
+        switch (lengthAndKind >> 24) {
+            case 0x80:  // inline
+                return std::string(reinterpret_cast<const char*>(header + MDB_MEMO_OVERHEAD), field.siz - MDB_MEMO_OVERHEAD);
+            case 0x40:  // one row of another page
+                return std::string(longValueRow(col, pageRow));
+            case 0x00: {  // a chain of rows
+                std::string value;
+                while (value.size() < length && pageRow != 0) {
+                    const std::string_view row = longValueRow(col, pageRow);
+                    if (row.size() <= 4) failColumn(col, "holds a long value with an empty part");
+                    pageRow = readLittleEndian<std::uint32_t>(reinterpret_cast<const unsigned char*>(row.data()));
+                    value.append(row.substr(4, length - value.size()));
+                }
+                if (value.size() < length) failColumn(col, "holds a long value that is cut short");
+                return value;
+            }
+            default:
+                failColumn(col, "holds a long value of an unknown kind");
+        }
+    }
+
+    // One row of another page, read into libmdb's second page buffer.
+    std::string_view longValueRow(const MdbColumn* col, std::uint32_t pageRow) {
+        void* page = nullptr;
+        int offset = 0;
+        size_t size = 0;
+        const auto pageSize = static_cast<size_t>(mdb_->fmt->pg_size);
+        if ((pageRow >> 8) >= pages_ || mdb_find_pg_row(mdb_, static_cast<int>(pageRow), &page, &offset, &size) != 0 ||
+            size > pageSize || static_cast<size_t>(offset & kRowOffsetMask) > pageSize - size)
+            failColumn(col, "points to a long value on page " + std::to_string(pageRow >> 8) + " that is not there");
+        return {static_cast<const char*>(page) + (offset & kRowOffsetMask), size};
+    }
+
     MdbHandle* mdb_;
+    std::uint32_t pages_;
+    const JetText& text_;
     MdbTableDef* table_;
     sqlite3* db_;
     Channel& channel_;
@@ -291,34 +408,73 @@ private:
     sqlite3_stmt* insert_ = nullptr;
 };
 
-// Builds the host schema's indexes whose tables and columns the file has.
-void createHostIndexes(sqlite3* db) {
-    const std::string& schema = hostSchema();
-    const char* rest = schema.c_str();
-    while (*rest != '\0') {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, rest, -1, &statement, &rest) != SQLITE_OK) {
-            // A statement of a table the file lacks does not prepare; go on behind it.
-            const char* semicolon = std::strchr(rest, ';');
-            if (semicolon == nullptr) break;
-            rest = semicolon + 1;
-            continue;
-        }
-        if (statement == nullptr) break;
-        if (std::strncmp(sqlite3_sql(statement), "CREATE INDEX", 12) == 0) sqlite3_step(statement);
-        sqlite3_finalize(statement);
+// The host schema's primary keys and indexes, read from the schema itself in a scratch
+// database, so that the import builds what the host's SQLite files hold.
+struct HostSchema {
+    // Each host table (named in any case) with the columns of its primary key.
+    std::vector<std::pair<std::string, std::vector<std::string>>> keys;
+    std::vector<std::string> indexes;  // CREATE INDEX statements
+
+    // The primary key of a host table; none for any other table.
+    std::vector<std::string> keyOf(const std::string& table) const {
+        for (const auto& [name, columns] : keys)
+            if (sameName(name, table)) return columns;
+        return {};
     }
+};
+
+void eachRow(sqlite3* db, const std::string& sql, const std::function<void(sqlite3_stmt*)>& visit) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        throw ReadFailure("SQLite refused '" + sql + "': " + sqlite3_errmsg(db));
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW) visit(statement);
+    sqlite3_finalize(statement);
 }
 
-struct MdbCloser {
-    void operator()(MdbHandle* mdb) const { mdb_close(mdb); }
-};
-struct TableDefFreer {
-    void operator()(MdbTableDef* table) const { mdb_free_tabledef(table); }
-};
-struct SqliteCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
+std::string columnText(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text ? text : "";
+}
+
+std::unique_ptr<sqlite3, SqliteCloser> newMemoryDatabase() {
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::unique_ptr<sqlite3, SqliteCloser> db(raw);
+    if (opened != SQLITE_OK) throw ReadFailure("no in-memory database could be made");
+    return db;
+}
+
+HostSchema readHostSchema() {
+    const auto db = newMemoryDatabase();
+    execute(db.get(), hostSchema());
+    HostSchema host;
+    eachRow(db.get(), "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid",
+            [&](sqlite3_stmt* row) { host.keys.emplace_back(columnText(row, 0), std::vector<std::string>()); });
+    for (auto& key : host.keys)
+        eachRow(db.get(), "SELECT name FROM pragma_table_info(" + SqlQuoted(key.first) + ") WHERE pk > 0 ORDER BY pk",
+                [&](sqlite3_stmt* row) { key.second.push_back(columnText(row, 0)); });
+    eachRow(db.get(), "SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid",
+            [&](sqlite3_stmt* row) { host.indexes.push_back(columnText(row, 0)); });
+    return host;
+}
+
+// Builds each of the host schema's indexes whose table and columns the file has; one that
+// does not fit the file is left out, and the others are still built.
+void createHostIndexes(sqlite3* db, const HostSchema& host) {
+    for (const std::string& index : host.indexes) sqlite3_exec(db, index.c_str(), nullptr, nullptr, nullptr);
+}
+
+// The converter of the file's text: UTF-16 from Jet 4 on, the header's code page before.
+JetText textOf(const MdbHandle& mdb) {
+    if (mdb.f->jet_version != MDB_VER_JET3) return JetText::unicode();
+    try {
+        return JetText::codePage(mdb.f->code_page);
+    } catch (const std::invalid_argument& e) {
+        throw ReadFailure(e.what());
+    }
+}
 
 // Reads the Jet file into a new in-memory database and sends its image.
 void readIntoImage(const std::string& path, Channel& channel) {
@@ -329,12 +485,12 @@ void readIntoImage(const std::string& path, Channel& channel) {
     channel.send('P', "the list of tables");
     if (mdb_read_catalog(mdb.get(), MDB_TABLE) == nullptr) throw ReadFailure("its list of tables cannot be read");
 
-    sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(raw);
-        throw ReadFailure("no in-memory database could be made");
-    }
-    std::unique_ptr<sqlite3, SqliteCloser> db(raw);
+    const JetText text = textOf(*mdb);
+    struct stat status {};
+    if (::fstat(::fileno(mdb->f->stream), &status) != 0) throw ReadFailure("its size cannot be read");
+    const JetFile file{mdb.get(), text, static_cast<std::uint32_t>(status.st_size / mdb->fmt->pg_size)};
+    const HostSchema host = readHostSchema();
+    const auto db = newMemoryDatabase();
     execute(db.get(), "BEGIN");
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
@@ -342,10 +498,10 @@ void readIntoImage(const std::string& path, Channel& channel) {
         channel.send('P', "table '" + std::string(entry->object_name) + "'");
         std::unique_ptr<MdbTableDef, TableDefFreer> table(mdb_read_table(entry));
         if (!table) throw ReadFailure("table '" + std::string(entry->object_name) + "': its definition cannot be read");
-        TableImport(mdb.get(), table.get(), db.get(), channel).run();
+        TableImport(file, table.get(), db.get(), channel).run(host.keyOf(entry->object_name));
     }
     channel.send('P', "the indexes");
-    createHostIndexes(db.get());
+    createHostIndexes(db.get(), host);
     execute(db.get(), "COMMIT");
 
     sqlite3_int64 size = 0;
@@ -356,8 +512,10 @@ void readIntoImage(const std::string& path, Channel& channel) {
     sqlite3_free(image);
 }
 
-// The child process: never returns.
-[[noreturn]] void runChild(const std::string& path, int fd) {
+// The child process: never returns. It dies with the process that started it, so a reader
+// cannot outlive a command that was killed while it imported.
+[[noreturn]] void runChild(const std::string& path, int fd, pid_t parent) {
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) _exit(3);
     // libmdb writes warnings and page dumps to the standard streams; they are no concern of
     // the host's user.
     const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -465,6 +623,7 @@ public:
     explicit ReaderProcess(const std::string& path) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) throw cannotRead(path, std::string("no pipe: ") + std::strerror(errno));
+        const pid_t parent = ::getpid();
         pid_ = ::fork();
         if (pid_ < 0) {
             const int error = errno;
@@ -474,7 +633,7 @@ public:
         }
         if (pid_ == 0) {
             ::close(fds[0]);
-            runChild(path, fds[1]);
+            runChild(path, fds[1], parent);
         }
         ::close(fds[1]);
         fd_ = fds[0];

@@ -1,7 +1,8 @@
 #pragma once
 // Reads the host's Jet 3 and Jet 4 database files (through libmdb) into an in-memory SQLite
 // database that the data engine queries like any other: every user table with its columns and
-// rows, and the host schema's indexes where the host's tables are present.
+// rows, values taken from their stored bytes, and the host schema's primary keys and indexes
+// where the host's tables and columns are present.
 
 #include <chrono>
 #include <string>

@@ -39,15 +39,17 @@ void raiseFileAccessError(const std::string& path, const std::string& reason) {
                            "Path/File access error: cannot write \"" + path + "\": " + reason);
 }
 
-AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
+AtomicFile::AtomicFile(std::string target, std::string shownAs)
+    : target_(std::move(target)), name_(shownAs.empty() ? target_ : std::move(shownAs)) {
     buffer_.reserve(kBufferSize);
-    if (target_.empty()) raiseFileAccessError(target_, "no file name was given");
-    if (std::filesystem::is_directory(target_)) raiseFileAccessError(target_, "it is a folder");
+    if (target_.empty()) raiseFileAccessError(name_, "no file name was given");
+    if (std::filesystem::is_directory(target_)) raiseFileAccessError(name_, "it is a folder");
     for (unsigned attempt = 0; fd_ < 0; ++attempt) {
         temporary_ = temporaryName(target_, attempt);
         fd_ = openNew(temporary_);
-        if (fd_ < 0 && (errno != EEXIST || attempt > 100)) raiseFileAccessError(target_, std::strerror(errno));
+        if (fd_ < 0 && (errno != EEXIST || attempt > 100)) raiseFileAccessError(name_, std::strerror(errno));
     }
+    removal_.emplace(temporary_);
 }
 
 AtomicFile::~AtomicFile() { discard(); }
@@ -84,6 +86,7 @@ void AtomicFile::commit() {
     if (::close(fd) != 0) fail(std::strerror(errno));
     if (!replace(temporary_, target_)) fail(std::strerror(errno));
     temporary_.clear();
+    removal_.reset();
 }
 
 void AtomicFile::discard() {
@@ -91,11 +94,12 @@ void AtomicFile::discard() {
     fd_ = -1;
     if (!temporary_.empty()) remove(temporary_);
     temporary_.clear();
+    removal_.reset();
 }
 
 void AtomicFile::fail(const std::string& reason) {
     discard();
-    raiseFileAccessError(target_, reason);
+    raiseFileAccessError(name_, reason);
 }
 
 }  // namespace pagewright

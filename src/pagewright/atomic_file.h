@@ -1,18 +1,23 @@
 #pragma once
 // An output file written beside its target under a temporary name and renamed into place
-// on commit, so that a reader never sees a partial file and a failed write leaves none.
+// on commit, so that a reader never sees a partial file and a failed write leaves none (nor
+// does an interrupt that ends the program meanwhile).
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "pagewright/interrupt.h"
 
 namespace pagewright {
 
 class AtomicFile {
 public:
     // Opens the temporary file; raises brackwell::Error (75) naming the target and the
-    // reason when its folder cannot be written.
-    explicit AtomicFile(std::string target);
+    // reason when its folder cannot be written. `shownAs`, when given, is the path that
+    // errors name instead: where the file ends up when it is written somewhere meanwhile.
+    explicit AtomicFile(std::string target, std::string shownAs = {});
     // Removes the temporary file unless it was committed.
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
@@ -26,7 +31,8 @@ public:
     // Gives up: the temporary file is removed and the target left as it was.
     void discard();
 
-    const std::string& target() const { return target_; }
+    // The path its errors name.
+    const std::string& name() const { return name_; }
 
 private:
     // The system's part (posix/, windows/), each setting errno when it fails: creates a new
@@ -42,7 +48,9 @@ private:
     bool flush();
 
     std::string target_;
+    std::string name_;
     std::string temporary_;
+    std::optional<RemovedOnInterrupt> removal_;
     int fd_ = -1;
     int writeErrno_ = 0;
     // Cairo hands over output in pieces of a few bytes: collect them into large writes.

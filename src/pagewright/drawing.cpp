@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -12,8 +13,9 @@
 #include "core/error.h"
 #include "pagewright/atomic_file.h"
 #include "pagewright/errors.h"
-#include "pagewright/font_cache.h"
-#include "pagewright/picture.h"
+#include "pagewright/interrupt.h"
+#include "pagewright/page_painter.h"
+#include "pagewright/staging_folder.h"
 
 namespace pagewright {
 
@@ -22,6 +24,8 @@ namespace {
 constexpr std::int32_t kInvalidArgument = 5;
 // The largest image cairo makes, in pixels each way.
 constexpr double kMaxImageSide = 32767;
+// The digits of a PNG page number, zeros in front.
+constexpr std::size_t kPageDigits = 4;
 
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
@@ -53,108 +57,43 @@ cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned in
 void finish(AtomicFile& file, cairo_status_t status) {
     if (status != CAIRO_STATUS_SUCCESS && status != CAIRO_STATUS_WRITE_ERROR) {
         file.discard();
-        raiseFileAccessError(file.target(), cairo_status_to_string(status));
+        raiseFileAccessError(file.name(), cairo_status_to_string(status));
     }
     file.commit();
 }
 
-void setColor(cairo_t* cairo, const Color& color) { cairo_set_source_rgb(cairo, color.red, color.green, color.blue); }
-
 }  // namespace
 
-// Draws the items of a page onto a cairo context whose user space is in points from the
-// top-left corner of the page. The same code serves every kind of surface.
-class PageDrawer {
-public:
-    PageDrawer(cairo_t* cairo, PictureCache& pictures) : cairo_(cairo), fonts_(cairo), pictures_(pictures) {}
-
-    void draw(const Page& page) {
-        for (const Item& item : page.items) std::visit(*this, item);
-    }
-
-    void operator()(const TextItem& item) {
-        setColor(cairo_, item.color);
-        fonts_.draw(item);
-    }
-
-    // Scaled to fit the box, keeping its aspect ratio, and centred in it.
-    void operator()(const PictureItem& item) {
-        if (item.path.empty() || !(item.box.width > 0 && item.box.height > 0)) return;
-        cairo_surface_t* picture = pictures_.picture(item.path);
-        if (picture == nullptr) return;
-        const double width = cairo_image_surface_get_width(picture);
-        const double height = cairo_image_surface_get_height(picture);
-        if (width <= 0 || height <= 0) return;
-        const double boxWidth = points(item.box.width);
-        const double boxHeight = points(item.box.height);
-        const double scale = std::min(boxWidth / width, boxHeight / height);
-        cairo_save(cairo_);
-        cairo_translate(cairo_, points(item.box.x) + (boxWidth - width * scale) / 2,
-                        points(item.box.y) + (boxHeight - height * scale) / 2);
-        cairo_scale(cairo_, scale, scale);
-        cairo_set_source_surface(cairo_, picture, 0, 0);
-        cairo_paint(cairo_);
-        cairo_restore(cairo_);
-    }
-
-    void operator()(const LineItem& item) {
-        if (!(item.widthPt > 0)) return;
-        setColor(cairo_, item.color);
-        cairo_set_line_width(cairo_, item.widthPt);
-        cairo_move_to(cairo_, points(item.x1), points(item.y1));
-        cairo_line_to(cairo_, points(item.x2), points(item.y2));
-        cairo_stroke(cairo_);
-    }
-
-    void operator()(const RectItem& item) {
-        cairo_rectangle(cairo_, points(item.box.x), points(item.box.y), points(item.box.width), points(item.box.height));
-        if (item.fill) {
-            setColor(cairo_, *item.fill);
-            cairo_fill_preserve(cairo_);
-        }
-        if (item.stroke && item.lineWidthPt > 0) {
-            setColor(cairo_, *item.stroke);
-            cairo_set_line_width(cairo_, item.lineWidthPt);
-            cairo_stroke_preserve(cairo_);
-        }
-        cairo_new_path(cairo_);
-    }
-
-private:
-    cairo_t* cairo_;
-    FontCache fonts_;
-    PictureCache& pictures_;
-};
-
-const std::vector<Page>& pagesOf(const Document& document) {
-    static const std::vector<Page> blank(1);
-    return document.pages.empty() ? blank : document.pages;
-}
-
-PagePainter::PagePainter(cairo_t* cairo) : pictures_(std::make_unique<PictureCache>()), drawer_(std::make_unique<PageDrawer>(cairo, *pictures_)) {}
-
-PagePainter::~PagePainter() = default;
-
-void PagePainter::draw(const Page& page) { drawer_->draw(page); }
-
-void renderPdf(const Document& document, const std::string& path) {
+bool renderPdf(const Document& document, const std::string& path) {
     checkPageSize(document);
     AtomicFile file(path);
     const SurfacePtr surface(cairo_pdf_surface_create_for_stream(writeToFile, &file, points(document.widthMm),
                                                                  points(document.heightMm)));
+    if (!document.title.empty())
+        cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, document.title.c_str());
+    if (!document.creator.empty())
+        cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, document.creator.c_str());
+    bool interrupted = false;
     {
         const CairoPtr cairo(cairo_create(surface.get()));
         PagePainter painter(cairo.get());
         for (const Page& page : pagesOf(document)) {
+            interrupted = interruptRequested();
+            if (interrupted) break;
             painter.draw(page);
             cairo_show_page(cairo.get());
         }
     }
     cairo_surface_finish(surface.get());
+    if (interrupted) {
+        file.discard();
+        return false;
+    }
     finish(file, cairo_surface_status(surface.get()));
+    return true;
 }
 
-void renderPng(const Document& document, const std::string& path, double dotsPerInch) {
+bool renderPng(const Document& document, const std::string& path, double dotsPerInch) {
     checkPageSize(document);
     if (!(dotsPerInch > 0) || !std::isfinite(dotsPerInch)) {
         raiseInvalidArgument("the resolution " + std::to_string(dotsPerInch) + " dpi is not a resolution");
@@ -167,35 +106,73 @@ void renderPng(const Document& document, const std::string& path, double dotsPer
     }
     const std::vector<Page>& pages = pagesOf(document);
     const int pageCount = static_cast<int>(pages.size());
-    PictureCache pictures;
+    StagingFolder staging(path, "pagewright-pages");
+    // One image and one painter for all pages, each page painted white before it is drawn.
+    const SurfacePtr surface(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width), static_cast<int>(height)));
+    const CairoPtr cairo(cairo_create(surface.get()));
+    cairo_scale(cairo.get(), dotsPerInch / 72, dotsPerInch / 72);
+    PagePainter painter(cairo.get());
     for (int index = 0; index < pageCount; ++index) {
-        AtomicFile file(pngPagePath(path, index + 1, pageCount));
-        const SurfacePtr surface(
-            cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width), static_cast<int>(height)));
-        {
-            const CairoPtr cairo(cairo_create(surface.get()));
-            cairo_set_source_rgb(cairo.get(), 1, 1, 1);
-            cairo_paint(cairo.get());
-            cairo_scale(cairo.get(), dotsPerInch / 72, dotsPerInch / 72);
-            PageDrawer drawer(cairo.get(), pictures);
-            drawer.draw(pages[static_cast<std::size_t>(index)]);
-        }
-        const cairo_status_t drawn = cairo_surface_status(surface.get());
+        if (interruptRequested()) return false;
+        const std::string page = pngPagePath(path, index + 1, pageCount);
+        AtomicFile file(staging.inside(std::filesystem::path(page).filename().string()), page);
+        cairo_set_source_rgb(cairo.get(), 1, 1, 1);
+        cairo_paint(cairo.get());
+        painter.draw(pages[static_cast<std::size_t>(index)]);
+        cairo_surface_flush(surface.get());
+        const cairo_status_t drawn = cairo_status(cairo.get());
         finish(file, drawn != CAIRO_STATUS_SUCCESS ? drawn
                                                    : cairo_surface_write_to_png_stream(surface.get(), writeToFile, &file));
     }
+    staging.commit();
+    removeEarlierPages(path, pageCount);
+    return true;
 }
 
 std::string pngPagePath(const std::string& path, int number, int pageCount) {
     if (pageCount <= 1) return path;
     const std::filesystem::path original(path);
     std::filesystem::path numbered = original;
-    // Padded to the width of the page count, so that the files sort in page order.
-    const std::size_t width = std::to_string(pageCount).size();
+    const std::size_t width = std::max(kPageDigits, std::to_string(pageCount).size());
     std::string digits = std::to_string(number);
     if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
     numbered.replace_filename(original.stem().string() + "-" + digits + original.extension().string());
     return numbered.string();
+}
+
+void removeEarlierPages(const std::string& path, int pageCount) {
+    namespace fs = std::filesystem;
+    const fs::path target = fs::absolute(path);
+    const std::string stem = target.stem().string() + "-";
+    const std::string extension = target.extension().string();
+    const std::size_t width = std::max(kPageDigits, std::to_string(pageCount).size());
+    // This export's own page numbered `digits`.
+    const auto ours = [&](const std::string& digits) {
+        if (pageCount <= 1 || digits.size() != width) return false;
+        const unsigned long long number = std::stoull(digits);
+        return number >= 1 && number <= static_cast<unsigned long long>(pageCount);
+    };
+    std::vector<fs::path> earlier;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(target.parent_path(), ec)) {
+        const fs::file_status status = entry.symlink_status(ec);
+        if (!fs::is_regular_file(status) && !fs::is_symlink(status)) continue;
+        const std::string name = entry.path().filename().string();
+        if (name == target.filename().string()) {
+            if (pageCount > 1) earlier.push_back(entry.path());
+            continue;
+        }
+        if (name.size() <= stem.size() + extension.size() || !name.starts_with(stem) || !name.ends_with(extension))
+            continue;
+        const std::string digits = name.substr(stem.size(), name.size() - stem.size() - extension.size());
+        if (std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }) && !ours(digits))
+            earlier.push_back(entry.path());
+    }
+    for (const fs::path& page : earlier) {
+        if (!fs::remove(page, ec) && ec)
+            raiseFileAccessError(page.string(), "it is a page of an earlier export and cannot be removed: " + ec.message());
+    }
 }
 
 }  // namespace pagewright

@@ -3,14 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "core/error.h"
 #include "pagewright/atomic_file.h"
 #include "pagewright/drawing.h"
 #include "pagewright/errors.h"
 #include "pagewright/json_renderer.h"
-#include "pagewright/printing.h"
 #include "pagewright/preview.h"
+#include "pagewright/printing.h"
 #include "pagewright/text_renderer.h"
 #include "platform/clock.h"
 
@@ -139,7 +140,7 @@ void Engine::Show() {
         if (!preview_) preview_ = std::make_unique<Preview>([this] { return printRequested(); });
         preview_->show(document());
     } else if (options_.destination == codes::kPrinter) {
-        print();
+        if (!Cancelled()) print();
     } else {
         writeExport();
     }
@@ -159,7 +160,13 @@ void Engine::flush() {
     if (isFileDestination(options_.destination) && composer_ && unwritten_) writeExport();
 }
 
-Document Engine::document() const { return composer_ ? composer_->document() : Document{}; }
+Document Engine::document() const {
+    Document document = composer_ ? composer_->document() : Document{};
+    document.title = options_.title.empty() && layout_ ? std::filesystem::path(layout_->path).stem().string()
+                                                        : options_.title;
+    document.creator = options_.creator;
+    return document;
+}
 
 std::vector<EmittedPage> Engine::emittedPages() const {
     return composer_ ? composer_->emittedPages() : std::vector<EmittedPage>{};
@@ -175,32 +182,33 @@ void Engine::checkOutput() const {
 }
 
 void Engine::writeExport() {
+    if (Cancelled()) return;
     checkOutput();
     const std::string& path = options_.outputPath;
+    // A write that fails is raised once, not tried again when the engine is released.
+    unwritten_ = false;
     switch (options_.destination) {
         case codes::kPdfFile: renderPdf(document(), path); break;
         case codes::kJsonFile: writeText(path, renderJson(emittedPages())); break;
         case codes::kTextFile: writeText(path, renderText(document())); break;
         default: renderPng(document(), path); break;
     }
-    unwritten_ = false;
 }
 
 void Engine::print() {
-    printDocument(document(), options_.printerQueue, std::filesystem::path(layout_->path).stem().string());
-    ++printJobs_;
+    if (std::optional<PrintJob> job = printDocument(document(), options_.printerQueue)) printJobs_.push_back(*job);
 }
 
 std::string Engine::printRequested() {
-    const int before = printJobs_;
+    const std::size_t before = printJobs_.size();
     try {
         Counted during(printEvents_);
         raisePrintToPrinterButton();
     } catch (const std::exception& e) {
         return std::string("Printing failed: ") + e.what();
     }
-    if (printJobs_ == before) return "Nothing was sent to the printer";
-    return options_.printerQueue.empty() ? "Sent to the printer" : "Sent to the printer " + options_.printerQueue;
+    if (printJobs_.size() == before) return "Nothing was sent to the printer";
+    return "Sent to the printer " + printJobs_.back().queue + " as job " + std::to_string(printJobs_.back().id);
 }
 
 void registerEngine() {

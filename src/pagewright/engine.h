@@ -1,7 +1,10 @@
 #pragma once
 // Pagewright's report engine behind the component's engine contract: loads a layout, lays
 // the emitted sections out on pages and presents them as the host configured it, in a
-// terminal preview, on a printer, or as a PDF, JSON, text or PNG export.
+// terminal preview, on a printer, or as a PDF, JSON, text or PNG export. A cancelled
+// report is no export: once the user interrupted the run, the engine writes no file,
+// sends no print job and puts no text on standard output; the preview on a terminal
+// still shows what was built.
 
 #include <cstdint>
 #include <map>
@@ -15,6 +18,7 @@
 #include "pagewright/composer.h"
 #include "pagewright/interrupt.h"
 #include "pagewright/layout.h"
+#include "pagewright/printing.h"
 #include "pagewright/section_state.h"
 
 namespace pagewright {
@@ -23,7 +27,7 @@ class Preview;
 
 // Destinations beyond those of the contract.
 namespace destination {
-inline constexpr std::int32_t kPngFiles = 9;  // one PNG per page, "-N" (zero-padded) before the extension
+inline constexpr std::int32_t kPngFiles = 9;  // one PNG per page, "-NNNN" before the extension
 }
 
 class Engine final : public brackwell::Report {
@@ -46,7 +50,7 @@ public:
     void PrintSection(const std::string& name) override;
     // Preview: the pager in a terminal (else the text pages on standard output), or the
     // preview window on Windows. Printer: the pages go to the configured printer. Files:
-    // the export is written.
+    // the export is written. Raises brackwell::Error when the output cannot be written whole.
     void Show() override;
     void NewPage() override;
     // True once the shown report is done with: the preview closed, the print job
@@ -56,11 +60,15 @@ public:
     bool Finished() override;
 
     // Writes the export of a file destination now (atomically), if anything was emitted
-    // since it was last written; raises brackwell::Error when it cannot be written.
+    // since it was last written and the run was not cancelled; raises brackwell::Error
+    // when it cannot be written.
     void flush();
 
-    // The pages laid out so far, fields resolved.
+    // The pages laid out so far, fields resolved, under the title the host gave (else the
+    // layout's name).
     Document document() const;
+    // The print jobs the printer destination sent, in order.
+    const std::vector<PrintJob>& printJobs() const { return printJobs_; }
     // The sections emitted so far, page by page, as the JSON export lists them.
     std::vector<EmittedPage> emittedPages() const;
 
@@ -84,7 +92,7 @@ private:
     bool shown_ = false;
     bool printShown_ = false;
     bool unwritten_ = false;
-    int printJobs_ = 0;
+    std::vector<PrintJob> printJobs_;
     int printEvents_ = 0;  // PrintToPrinterButton events being handled
 };
 

@@ -1,15 +1,21 @@
 #pragma once
-// Ctrl-C while a report engine exists: the first interrupt asks the run to stop adding to
-// the report (the engine reports it as cancelled); a second ends the program as an
-// interrupt normally does, after putting back the terminal settings the preview changed.
+// Interrupts while a report engine or a host's run exists: Ctrl-C (SIGINT), SIGTERM and
+// SIGHUP. The first asks the run to stop adding to the report (the engine reports it as
+// cancelled and writes nothing); a second ends the program as the signal normally does,
+// after putting back the terminal settings the preview changed and removing the temporary
+// files and folders registered below. A broken pipe (SIGPIPE), which ends the program at
+// once as before, removes them too.
 // On Windows the console's Ctrl-C and Ctrl-Break count, where the host has a console.
 
 struct termios;
 
+#include <string>
+
 namespace pagewright {
 
 // Watches for interrupts while at least one watch is alive: the first watch installs the
-// handler and starts uninterrupted, the last one puts the previous handler back.
+// handlers and starts uninterrupted, the last one puts the previous handlers back. A
+// signal the program was started with ignored (nohup, a background job) stays ignored.
 class InterruptWatch {
 public:
     InterruptWatch();
@@ -20,6 +26,9 @@ public:
     bool interrupted() const;
 };
 
+// True once an interrupt arrived while a watch is alive; false while none is.
+bool interruptRequested();
+
 // An interrupt that arrived as a key (the preview reads Ctrl-C itself): counts as a
 // Ctrl-C would.
 void noteInterrupt();
@@ -27,5 +36,19 @@ void noteInterrupt();
 // The terminal settings to put back on `fd` before a second interrupt ends the program;
 // nullptr forgets them.
 void setTerminalToRestore(int fd, const termios* settings);
+
+// A temporary file, or a folder of temporary files, of this process's own making, removed
+// (with everything in it) when an interrupt ends the program, for as long as this object
+// lives. Removing it in the ordinary course stays with its owner.
+class RemovedOnInterrupt {
+public:
+    explicit RemovedOnInterrupt(const std::string& path);
+    ~RemovedOnInterrupt();
+    RemovedOnInterrupt(const RemovedOnInterrupt&) = delete;
+    RemovedOnInterrupt& operator=(const RemovedOnInterrupt&) = delete;
+
+private:
+    int slot_ = -1;
+};
 
 }  // namespace pagewright

@@ -71,6 +71,8 @@ struct Document {
     double widthMm = 210;
     double heightMm = 297;
     std::vector<Page> pages;
+    std::string title;    // what a PDF names itself; empty: nothing
+    std::string creator;  // the program a PDF names as its creator; empty: nothing
 };
 
 }  // namespace pagewright

@@ -3,10 +3,15 @@
 // loop. Space or n shows the next screen or page, b the previous page, j/k or the up and
 // down arrows scroll, h/l or the left and right arrows scroll a page wider than the screen
 // sideways, p asks for printing, q (or Ctrl-C, which also counts as an interrupt) closes
-// it. The pages' common blank left margin is not shown. The terminal is in raw mode only
-// while the pager is open.
+// it. The pages' common blank left margin is not shown, nor the blank lines above and
+// below their texts, and a run of blank lines shows as one. The terminal is in raw mode
+// only while the pager is open. The Windows build has no pager yet: it never can run there.
 
+#ifdef _WIN32
+struct termios {};  // Windows has no terminal modes; the pager does not run there yet
+#else
 #include <termios.h>
+#endif
 
 #include <functional>
 #include <string>

@@ -2,6 +2,8 @@
 // Files as the component sees them: whether an ordinary file exists, the component's own
 // folder, and joining a folder and a name with the platform's separator.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace brackwell::platform {
@@ -21,9 +23,27 @@ bool isOrdinaryFile(const std::string& path);
 // shared library (on Windows, the DLL), or of the executable when the library is linked in.
 std::string componentFolder();
 
+// What tells one version of a file from another: the file itself (its device or volume and
+// its number there), its size, and when its content and its attributes last changed.
+struct FileVersion {
+    std::uint64_t device;
+    std::uint64_t file;
+    std::uint64_t size;
+    std::int64_t modified;  // in the system's own units
+    std::int64_t changed;
+    bool operator==(const FileVersion&) const = default;
+};
+
+// The version of the file at `path`, or nothing when it cannot be read.
+std::optional<FileVersion> fileVersion(const std::string& path);
+
 // Creates a new, empty file named `base` followed by a unique suffix, readable by all and
 // writable by its owner, and puts its name in `created`; returns 0 or the errno of the failure.
 int createUniqueFile(const std::string& base, std::string& created);
+
+// Creates a new, empty folder named `base` followed directly by a unique suffix, open to
+// its owner alone, and puts its name in `created`; returns 0 or the errno of the failure.
+int createUniqueFolder(const std::string& base, std::string& created);
 
 // Appends text to a file, creating it; false when it cannot be written. On Windows the
 // path reaches the system as UTF-16 and the text is written in the ANSI code page.

@@ -27,7 +27,8 @@ inline constexpr std::int32_t kErrorMoreData = 234;
 inline constexpr std::int32_t kErrorBadDatabase = 1009;  // the store file is not one that may be rewritten
 inline constexpr std::int32_t kErrorRegistryIoFailed = 1016;
 
-// Access rights that allow an open key to be changed.
+// The access right to read an open key's values, and those that allow it to be changed.
+inline constexpr std::uint32_t kKeyQueryValue = 0x0001;
 inline constexpr std::uint32_t kKeySetValue = 0x0002;
 inline constexpr std::uint32_t kKeyCreateSubKey = 0x0004;
 inline constexpr std::uint32_t kKeyCreateLink = 0x0020;

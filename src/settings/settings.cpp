@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/locale.h"
 #include "settings/registry.h"
+#include "settings/user_store.h"
 
 namespace brackwell {
 
@@ -21,6 +22,42 @@ constexpr const char* kNullPlaceholder = "vbNullString";
 
 std::string testKey() { return std::string(kSettingsKey) + "\\Test"; }
 
+std::string sectionKey(const std::string& sSection) { return std::string(kSettingsKey) + "\\" + sSection; }
+
+std::string withoutPlaceholder(std::string value) { return value == kNullPlaceholder ? std::string() : value; }
+
+// Reads a value of the machine-wide store as QueryRegistryValue describes, opening its key
+// with the given access rights.
+bool queryMachineValue(std::uint32_t hKey, const std::string& sKeyName, const std::string& sValueName,
+                       std::uint32_t access, std::string& sValue) {
+    const RegistryStore store = machineStore();
+    RegistryKey key;
+    if (store.openKey(hKey, sKeyName, access, key) != kErrorSuccess) {
+        sValue.clear();
+        return false;
+    }
+    std::array<unsigned char, kReadBufferSize> buffer{};
+    std::uint32_t type = 0;
+    std::uint32_t size = kReadBufferSize;
+    if (store.queryValue(key, sValueName, type, buffer.data(), size) != kErrorSuccess) {
+        sValue.clear();
+        store.closeKey(key);
+        return false;
+    }
+    std::string text(reinterpret_cast<const char*>(buffer.data()), size);
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+    if (type == REG_SZ) {
+        sValue = fromRegistryText(text);
+    } else if (type == REG_DWORD) {
+        // Read unsigned: a number with its highest bit set reads as 2147483648 or more.
+        std::uint32_t number =
+            buffer[0] | buffer[1] << 8 | buffer[2] << 16 | static_cast<std::uint32_t>(buffer[3]) << 24;
+        sValue = std::to_string(number);
+    }
+    store.closeKey(key);
+    return true;
+}
+
 }  // namespace
 
 void resetRegistryState() { iRegistryState = 0; }
@@ -28,10 +65,10 @@ void resetRegistryState() { iRegistryState = 0; }
 std::string ReadSetting(const std::string& sSection, const std::string& sKey, const std::string& sDefault) {
     std::string result;
     if (RegistryWritable()) {
-        if (!QueryRegistryValue(HKEY_LOCAL_MACHINE, std::string(kSettingsKey) + "\\" + sSection, sKey, result))
+        if (!QueryRegistryValue(HKEY_LOCAL_MACHINE, sectionKey(sSection), sKey, result))
             result = sDefault;
     } else {
-        result = ReadUserSetting(sSection, sKey).value_or(sDefault);
+        result = userStoreValue(sSection, sKey).value_or(sDefault);
     }
     if (result == kNullPlaceholder) result.clear();
     return result;
@@ -59,32 +96,7 @@ bool RegistryWritable() {
 
 bool QueryRegistryValue(std::uint32_t hKey, const std::string& sKeyName, const std::string& sValueName,
                         std::string& sValue) {
-    const RegistryStore store = machineStore();
-    RegistryKey key;
-    if (store.openKey(hKey, sKeyName, kQueryAndChangeAccess, key) != kErrorSuccess) {
-        sValue.clear();
-        return false;
-    }
-    std::array<unsigned char, kReadBufferSize> buffer{};
-    std::uint32_t type = 0;
-    std::uint32_t size = kReadBufferSize;
-    if (store.queryValue(key, sValueName, type, buffer.data(), size) != kErrorSuccess) {
-        sValue.clear();
-        store.closeKey(key);
-        return false;
-    }
-    std::string text(reinterpret_cast<const char*>(buffer.data()), size);
-    if (!text.empty() && text.back() == '\0') text.pop_back();
-    if (type == REG_SZ) {
-        sValue = fromRegistryText(text);
-    } else if (type == REG_DWORD) {
-        // Read unsigned: a number with its highest bit set reads as 2147483648 or more.
-        std::uint32_t number =
-            buffer[0] | buffer[1] << 8 | buffer[2] << 16 | static_cast<std::uint32_t>(buffer[3]) << 24;
-        sValue = std::to_string(number);
-    }
-    store.closeKey(key);
-    return true;
+    return queryMachineValue(hKey, sKeyName, sValueName, kQueryAndChangeAccess, sValue);
 }
 
 std::int32_t WriteRegistryValue(std::uint32_t hKey, const std::string& sKeyName, const std::string& sValueName,
@@ -98,6 +110,18 @@ std::int32_t WriteRegistryValue(std::uint32_t hKey, const std::string& sKeyName,
         return error;
     }
     return store.closeKey(key);
+}
+
+std::optional<std::string> ReadUserSetting(const std::string& sSection, const std::string& sKey) {
+    std::optional<std::string> value = userStoreValue(sSection, sKey);
+    if (value) value = withoutPlaceholder(*value);
+    return value;
+}
+
+std::optional<std::string> ReadMachineSetting(const std::string& sSection, const std::string& sKey) {
+    std::string value;
+    if (!queryMachineValue(HKEY_LOCAL_MACHINE, sectionKey(sSection), sKey, kKeyQueryValue, value)) return std::nullopt;
+    return withoutPlaceholder(value);
 }
 
 }  // namespace brackwell

@@ -34,10 +34,6 @@ bool QueryRegistryValue(std::uint32_t hKey, const std::string& sKeyName, const s
 std::int32_t WriteRegistryValue(std::uint32_t hKey, const std::string& sKeyName, const std::string& sValueName,
                                 const std::string& sValue);
 
-// The per-user store's text for a section and key, or nothing when it holds none; raises
-// an Error when the store cannot be read.
-std::optional<std::string> ReadUserSetting(const std::string& sSection, const std::string& sKey);
-
 // POSIX: where the two stores live: BRACKWELL_MACHINE_REGISTRY or /etc/tollhaven/machine.reg, and
 // BRACKWELL_USER_SETTINGS or $XDG_CONFIG_HOME/tollhaven/settings.ini (~/.config/...).
 std::string machineStorePath();
@@ -47,8 +43,18 @@ std::string userStorePath();
 // of the module state).
 void resetRegistryState();
 
-// Writes a text setting into the per-user store (for the host's own use, such as the
-// command's settings set; the component itself never writes a setting).
+// For the host's own tools, such as the command's settings get and set (the component
+// itself reads through ReadSetting and never writes a setting): one store read or written
+// directly, whichever answers the component. A read gives nullopt when the store does not
+// hold the setting, and "vbNullString" as the empty text; a write keeps everything else
+// in the file and raises an Error that names the file when it cannot be made.
+std::optional<std::string> ReadUserSetting(const std::string& sSection, const std::string& sKey);
 void WriteUserSetting(const std::string& sSection, const std::string& sKey, const std::string& sValue);
+// The machine-wide store is read even where it cannot be written (and so does not answer
+// the component). A value stored as a number (REG_DWORD) stays one when the new text is a
+// number that fits; any other is written as text (REG_SZ). (The writes of the machine-wide
+// store are POSIX's, where it is a file.)
+std::optional<std::string> ReadMachineSetting(const std::string& sSection, const std::string& sKey);
+void WriteMachineSetting(const std::string& sSection, const std::string& sKey, const std::string& sValue);
 
 }  // namespace brackwell

@@ -190,12 +190,13 @@ TEST_F(AccountCacheTest, EachLoadReplacesTheCache) {
 
 TEST_F(AccountCacheTest, AQueryThatCannotOpenLeavesEntryZero) {
     load(row("'A', 'a', 0, 1, 0, 0, 0, 0, 0, 0, 0"));
-    resetDataModule();
+    closeDatabase();
     accounts.CacheAccounts();
     EXPECT_EQ(accounts.Count(), 0);
     EXPECT_EQ(accounts.Entry(0).gl_code, "");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Data Create Set");
+    EXPECT_NE(errorLog().find(boxes[0].text), std::string::npos) << "logged in the data folder";
 }
 
 TEST_F(AccountCacheTest, TheCountStopsAt32767) {

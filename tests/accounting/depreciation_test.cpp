@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "accounting/depreciation.h"
+#include "core/error.h"
 #include "core/ole_date.h"
 
 namespace brackwell {
@@ -152,9 +154,6 @@ TEST(YearDepn, NegativeRatesAndCostsFollowTheArithmetic) {
             {"DV", april2004, -1200, 50, 2006, 0, -600},  // below 1 is written off
         },
         3);
-    // A rate that makes the value grow without bound still ends.
-    Result r = run({"DV", april2004, 1e300, -1e30f, 30000, 0, 0}, 3);
-    EXPECT_TRUE(std::isinf(r.nOpening));
 }
 
 TEST(YearDepn, FarPastAndFutureDatesInTheRange) {
@@ -238,6 +237,55 @@ TEST(YearDepn, BadInputIsReportedWithoutStopping) {
         EXPECT_EQ(nDepn, kUnchanged);
         EXPECT_THROW(YearDepnFor(date, nOpening, 2005, 10, "SL", nDepn, 3), Error);
     }
+}
+
+// An amount beyond a double's range is an overflow of the step that works it out: the
+// step is reported and sets nothing, the schedule goes on, and the values that come back
+// are finite.
+TEST(YearDepn, AnAmountThatOverflowsIsReportedAndTheStepSetsNothing) {
+    const double june2004 = day(2004, 6, 15);
+    const double april2004 = day(2004, 4, 1);
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        ScheduleCase schedule;
+        std::size_t overflows;
+    };
+    const Case cases[] = {
+        // 190 % of 1e308 overflows each year's depreciation, so the value never goes down.
+        {"diminishing value, first year", {"DV", june2004, 1e308, 190, 2005, 1e308, kUnchanged}, 1},
+        {"diminishing value, third year", {"DV", june2004, 1e308, 190, 2007, 1e308, kUnchanged}, 3},
+        {"diminishing value, beyond the limit", {"DV", june2004, 1e308, 190, 9000, 1e308, kUnchanged}, 1000},
+        // A rate of -1e30 % makes the first year's depreciation overflow: the value stays.
+        {"a value that would grow without bound", {"DV", april2004, 1e300, -1e30f, 30000, 1e300, kUnchanged}, 1000},
+        // No monthly amount for an infinite cost; each year's remainder overflows again.
+        {"straight line, an infinite cost", {"SL", april2004, infinity, 10, 2005, infinity, 0}, 1},
+        {"straight line, an infinite cost, second year", {"SL", april2004, infinity, 10, 2006, infinity, 0}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Report report;
+        double nOpening = c.schedule.cost, nDepn = kUnchanged;
+        YearDepnFor(c.schedule.dPurchase, nOpening, c.schedule.iReqYear, c.schedule.nPercent, c.schedule.sType,
+                    nDepn, [] { return std::optional<double>(3); }, report.handler());
+        EXPECT_EQ(report.numbers, std::vector<std::int32_t>(c.overflows, errors::kOverflow));
+        EXPECT_EQ(nOpening, c.schedule.nOpening);
+        EXPECT_EQ(nDepn, c.schedule.nDepn);
+    }
+}
+
+TEST(YearDepn, AValueThatGrowsPastADoubleStopsGrowing) {
+    // -50 % a year: the value grows by half each year until the remainder would overflow;
+    // from then on each year's remainder is reported and the value stays finite.
+    Report report;
+    double nOpening = 1e300, nDepn = kUnchanged;
+    YearDepnFor(day(2004, 4, 1), nOpening, 2104, -50, "DV", nDepn, [] { return std::optional<double>(3); },
+                report.handler());
+    ASSERT_FALSE(report.numbers.empty());
+    EXPECT_EQ(report.numbers, std::vector<std::int32_t>(report.numbers.size(), errors::kOverflow));
+    EXPECT_TRUE(std::isfinite(nOpening));
+    EXPECT_GT(nOpening, 1e307);
+    EXPECT_EQ(nDepn, -0.5 * nOpening);
 }
 
 }  // namespace

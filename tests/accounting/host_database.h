@@ -1,15 +1,18 @@
 #pragma once
 // A test over a host database built from SQL, opened as the data module's database, with
-// the message boxes shown meanwhile captured.
+// the message boxes shown meanwhile captured. The test's temporary folder is the data
+// folder, so an error report logs there.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "data/connection.h"
+#include "data/error_report.h"
 #include "data/sqlite_script.h"
 #include "support/message_boxes.h"
 #include "support/statement_harness.h"
@@ -36,6 +39,7 @@ class HostDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         resetDataModule();
+        dataModule().sAppPath = dir.path().string();
     }
     void TearDown() override { resetDataModule(); }
 
@@ -45,6 +49,14 @@ protected:
         dataModule().dbMain.reset();  // Windows replaces no file that is open
         dao::createDatabase(path, dao::hostSchema() + script);
         dataModule().dbMain = dao::DBEngine().OpenDatabase(path);
+    }
+
+    // Leaves no database open; the data folder stays the test's own.
+    void closeDatabase() { dataModule().dbMain = nullptr; }
+
+    // This month's error log in the test's folder, empty when there is none.
+    std::string errorLog() const {
+        return readFile((dir.path() / std::filesystem::path(errorLogPath()).filename()).string());
     }
 
     // From here on the open database records the queries that reach it.

@@ -70,12 +70,13 @@ TEST_F(OwnerTotals, WithoutCachedAccountsOnlyThePlaceholderGroupCounts) {
 }
 
 TEST_F(OwnerTotals, AQueryThatCannotOpenGivesZero) {
-    resetDataModule();  // no open database
+    closeDatabase();
     EXPECT_EQ(OwnerManagementFees("SMITH", day(2004, 4, 1), day(2005, 3, 31)), 0);
     EXPECT_EQ(OwnerRevenue("SMITH", day(2004, 4, 1), day(2005, 3, 31), accounts), 0);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].title, "Data Create Set");
     EXPECT_EQ(boxes[1].title, "Data Create Set");
+    EXPECT_NE(errorLog().find(boxes[1].text), std::string::npos) << "logged in the data folder";
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <regex>
+#include <sstream>
+
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_process.h"
@@ -41,6 +45,16 @@ std::vector<std::string> controlTexts(const std::string& json, const std::string
         }
     }
     return texts;
+}
+
+// A case's text with "{data}" (the good data folder) and "{dir}" (the sandbox) filled in.
+std::string withPaths(std::string text, const std::string& data, const std::string& dir) {
+    for (const auto& [placeholder, value] :
+         std::vector<std::pair<std::string, std::string>>{{"{data}", data}, {"{dir}", dir}}) {
+        for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder))
+            text.replace(at, placeholder.size(), value);
+    }
+    return text;
 }
 
 std::vector<std::string> kGoodPeriod() { return std::vector<std::string>{"statement"} + kPeriod; }
@@ -81,6 +95,11 @@ TEST_F(StatementCommand, PdfExportReadsBackAsTheStatement) {
                                  "PO Box 7", "Management Fees", "2620.50", "1838.08", "1183.33", "654.75", "O'NEIL"}) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected << " is missing from\n" << text;
     }
+    // Titled after the statement and its period, and made by this program.
+    const std::string info = runProgram({"pdfinfo", out("statement.pdf")}).out;
+    EXPECT_TRUE(std::regex_search(info, std::regex("Title: +Owner statement, 1 April 2004 to 31 March 2005\n")))
+        << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex("Creator: +Brackwell [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << info;
 }
 
 struct SelectionCase {
@@ -137,7 +156,11 @@ TEST_F(StatementCommand, PreviewWithoutATerminalWritesTheTextPagesToStandardOutp
 }
 
 TEST_F(StatementCommand, DataAndDatabaseApplyToTheRunAloneAndLeaveTheSettingsFilesAlone) {
-    const std::string settings = "[Settings]\napppath=" + sandbox_.file("elsewhere") + "\n; the user's own file\n";
+    // Settings that name another database, networked location and all.
+    const std::string elsewhere =
+        sandbox_.writeDatabase("elsewhere", "UPDATE property SET code = 'ELSEWHERE' WHERE code = 'O''NEIL';");
+    const std::string settings = "[Settings]\napppath=" + elsewhere + "\nNetworkable=1\nDatabaseLocation=" + elsewhere +
+                                 "/property.mdb\n; the user's own file\n";
     sandbox_.writeUserSettings(settings);
     sandbox_.setEnv("TMPDIR", sandbox_.file("tmp"));
     fs::create_directories(sandbox_.file("tmp"));
@@ -165,6 +188,101 @@ TEST_F(StatementCommand, DataOverridesAWritableMachineWideStoreWithoutWritingIt)
     EXPECT_EQ(readFile(sandbox_.machineStore()), store);
 }
 
+// A networked location that is not there is no failure: the user is told once, and the
+// data folder's database is used.
+TEST_F(StatementCommand, ANetworkedLocationThatIsNotThereFallsBackToTheDataFolder) {
+    const std::string gone = out("gone/property.mdb");
+    sandbox_.writeUserSettings("[Settings]\napppath=" + data_ + "\nNetworkable=1\nDatabaseLocation=" + gone + "\n");
+    CommandResult result =
+        sandbox_.run(kGoodPeriod() + std::vector<std::string>{"--owner", "BAKER", "--output", out("s.json")});
+    ASSERT_EQ(result.exitStatus, 0) << describe(result);
+    EXPECT_EQ(result.err, "Brackwell: Unable to access " + gone + "; Reverting back to " + data_ +
+                              "/property.mdb\nbrackwell: wrote " + out("s.json") + "\n");
+    EXPECT_EQ(controlTexts(readFile(out("s.json")), "Header", "PA1"), std::vector<std::string>{"O'NEIL"});
+}
+
+struct OpenFailureCase {
+    std::string name;
+    bool machineWide;  // the settings are in a writable machine-wide store (which then answers), else per user
+    std::vector<std::pair<std::string, std::string>> settings;  // section "Settings"; {dir} is the sandbox
+    std::string tried;                                          // the account the message gives, if any
+    std::string advice;                                         // the command the message advises
+    std::string placeholder;                                    // the word of the advice the user replaces...
+    std::string value;                                          // ...with this ({data}: the good data folder)
+    friend void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DatabaseOpenFailures : public ::testing::TestWithParam<OpenFailureCase> {};
+
+// When the database the settings name cannot be opened, the message says what the
+// component tried and which setting to change; done as printed, the next run works.
+TEST_P(DatabaseOpenFailures, SayWhatWasTriedAndAdviseWhatWorks) {
+    const OpenFailureCase& c = GetParam();
+    CliSandbox sandbox;
+    const std::string data = sandbox.writeDatabase();
+    writeFile(sandbox.file("junk.mdb"), "this is not a database\n");
+    auto expand = [&](const std::string& text) { return withPaths(text, data, sandbox.dir().path().string()); };
+    std::string machine =
+        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tollhaven\\Settings]\r\n";
+    std::string user = "[Settings]\n";
+    for (const auto& [key, value] : c.settings) {
+        machine += "\"" + key + "\"=\"" + expand(value) + "\"\r\n";
+        user += key + "=" + expand(value) + "\n";
+    }
+    if (c.machineWide) {
+        sandbox.useWritableMachineStore();
+        writeFile(sandbox.machineStore(), machine);
+    } else {
+        sandbox.writeUserSettings(user);
+    }
+    const std::vector<std::string> statement =
+        kGoodPeriod() + std::vector<std::string>{"--all", "--output", sandbox.file("s.json")};
+
+    CommandResult failed = sandbox.run(statement);
+    ASSERT_EQ(failed.exitStatus, 1) << describe(failed);
+    EXPECT_NE(failed.err.find("cannot open the database: "), std::string::npos) << describe(failed);
+    if (c.tried.empty()) {
+        EXPECT_EQ(failed.err.find("what was tried"), std::string::npos) << describe(failed);
+    } else {
+        EXPECT_NE(failed.err.find("; what was tried: " + expand(c.tried) + ". "), std::string::npos)
+            << describe(failed);
+    }
+    const std::size_t advised = failed.err.find("'" + c.advice + "'");
+    ASSERT_NE(advised, std::string::npos) << describe(failed);
+
+    std::vector<std::string> advice;
+    std::istringstream words(c.advice);
+    for (std::string word; words >> word;) advice.push_back(word == c.placeholder ? expand(c.value) : word);
+    CommandResult followed = sandbox.run(std::vector<std::string>(advice.begin() + 1, advice.end()));
+    ASSERT_EQ(followed.exitStatus, 0) << describe(followed);
+    CommandResult again = sandbox.run(statement);
+    EXPECT_EQ(again.exitStatus, 0) << describe(again);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DatabaseOpenFailures,
+    ::testing::Values(
+        OpenFailureCase{"DataFolderWithoutDatabase", false, {{"apppath", "{dir}/nowhere"}},
+                        "No networking enabled, using {dir}/nowhere/property.mdb",
+                        "brackwell settings set Settings apppath DIR", "DIR", "{data}"},
+        OpenFailureCase{"DataFolderWithoutDatabaseInTheMachineWideStore", true, {{"apppath", "{dir}/nowhere"}},
+                        "No networking enabled, using {dir}/nowhere/property.mdb",
+                        "brackwell settings set Settings apppath DIR", "DIR", "{data}"},
+        OpenFailureCase{"NetworkedLocationAndDataFolderMissing",
+                        false,
+                        {{"apppath", "{dir}/nowhere"}, {"Networkable", "1"}, {"DatabaseLocation", "{dir}/gone.mdb"}},
+                        "Networking enabled.  Attempting to use {dir}/gone.mdb; Unable to access {dir}/gone.mdb; "
+                        "Reverting back to {dir}/nowhere/property.mdb",
+                        "brackwell settings set Settings apppath DIR", "DIR", "{data}"},
+        OpenFailureCase{"NetworkedLocationIsNoDatabase",
+                        true,
+                        {{"apppath", "{data}"}, {"Networkable", "1"}, {"DatabaseLocation", "{dir}/junk.mdb"}},
+                        "Networking enabled.  Attempting to use {dir}/junk.mdb; Database file found",
+                        "brackwell settings set Settings DatabaseLocation FILE", "FILE", "{data}/property.mdb"},
+        OpenFailureCase{"NetworkableIsNoNumber", false, {{"apppath", "{data}"}, {"Networkable", "yes"}}, "",
+                        "brackwell settings set Settings Networkable 0", "", ""}),
+    [](const ::testing::TestParamInfo<OpenFailureCase>& info) { return info.param.name; });
+
 // The component reports each failure in a box of its own; a box that comes again is
 // counted rather than shown again.
 TEST(StatementFailures, RepeatedBoxesAreShownOnceAndCounted) {
@@ -177,6 +295,34 @@ TEST(StatementFailures, RepeatedBoxesAreShownOnceAndCounted) {
     EXPECT_NE(result.err.find(box), std::string::npos) << describe(result);
     EXPECT_EQ(result.err.find(box, result.err.find(box) + 1), std::string::npos) << describe(result);
     EXPECT_NE(result.err.find("General - YearDepn: (the same message "), std::string::npos) << describe(result);
+}
+
+// Many like messages (the same failed query for each property, a code that names no
+// property) are one line each, with the count and the first few values.
+TEST(StatementFailures, LikeMessagesForManyPropertiesAreOneLineEach) {
+    CliSandbox sandbox;
+    const std::string data = sandbox.writeDatabase(
+        "data",
+        "ALTER TABLE revenues RENAME COLUMN Amount TO amt;"
+        "INSERT INTO property (Code, ownercode) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+        "WHERE i < 40) SELECT printf('P%02d', i), 'ADAMS' FROM n;");
+    std::vector<std::string> codes = {"A1", "A2"};
+    for (int i = 1; i <= 40; ++i) {
+        codes.push_back((i < 10 ? "P0" : "P") + std::to_string(i));
+        codes.push_back((i < 10 ? "Z0" : "Z") + std::to_string(i));
+    }
+    CommandResult result = sandbox.run(kGoodPeriod() + std::vector<std::string>{"--data", data, "--output",
+                                                                                 sandbox.file("s.json"), "--property"} +
+                                       codes);
+    EXPECT_EQ(result.exitStatus, 1) << describe(result);
+    for (const char* line :
+         {"brackwell: warning: there are no properties Z01, Z02, Z03, Z04, Z05 and 35 more (40 in all) in the "
+          "database; left out\n",
+          "Data Create Set: (the same message 41 more times, with A2, P01, P02 and 38 other values in place of A1)\n",
+          "the component reported 43 problems (2 different), shown above"}) {
+        EXPECT_NE(result.err.find(line), std::string::npos) << line << describe(result);
+    }
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 5) << describe(result);
 }
 
 TEST(StatementFailures, PropertiesOfAnOwnerWithoutARowArePrintedWithAWarning) {
@@ -192,33 +338,64 @@ TEST(StatementFailures, PropertiesOfAnOwnerWithoutARowArePrintedWithAWarning) {
               (std::vector<std::string>{"A1", "O'NEIL", "A2"}));
 }
 
+// One picture per page, numbered with four digits; the pages an earlier export of more
+// pages, or numbered otherwise, left under the name go.
 TEST_F(StatementCommand, PngExportWritesOnePicturePerPage) {
+    for (const char* earlier : {"statement.png", "statement-2.png", "statement-0004.png", "statement-0013.png"})
+        writeFile(out(earlier), "an earlier export");
+    writeFile(out("statement-notes.png"), "not a page");
     CommandResult result = statement({"--all", "--output", out("statement.png")});
     ASSERT_EQ(result.exitStatus, 0) << describe(result);
-    for (const char* page : {"statement-1.png", "statement-2.png", "statement-3.png"}) {
+    for (const char* page : {"statement-0001.png", "statement-0002.png", "statement-0003.png"}) {
         EXPECT_EQ(readFile(out(page)).substr(1, 3), "PNG") << page;
     }
-    EXPECT_FALSE(fs::exists(out("statement.png")));
-    EXPECT_FALSE(fs::exists(out("statement-4.png")));
+    for (const char* earlier : {"statement.png", "statement-2.png", "statement-0004.png", "statement-0013.png"})
+        EXPECT_FALSE(fs::exists(out(earlier))) << earlier;
+    EXPECT_EQ(readFile(out("statement-notes.png")), "not a page");
 }
 
-TEST_F(StatementCommand, PrintsToTheGivenQueueWithTheLayoutFromHome) {
+struct PrintCase {
+    std::string name;
+    bool defaultQueue;                // the server's queue is its default one
+    std::vector<std::string> options;  // {queue} is the server's queue, {home} a folder with the layout "copy"
+    friend void PrintTo(const PrintCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StatementPrinting : public StatementCommand, public ::testing::WithParamInterface<PrintCase> {};
+
+// The job, titled after the statement and its period, reaches the queue; the command says
+// which queue took it, and as which job.
+TEST_P(StatementPrinting, SendsTheTitledJobAndSaysWhichQueueTookIt) {
     const std::string missing = CupsServer::missingPrerequisite();
     if (!missing.empty()) GTEST_SKIP() << "no private CUPS server here: " << missing;
-    CupsServer server("brackwell-cli");
-    // The job is titled after the layout, so a copy of the layout under a unique name
-    // tells this job's PDF from any other.
-    const std::string title = server.uniqueTitle();
+    CupsServer server("brackwell-cli", GetParam().defaultQueue);
+    sandbox_.setEnv("LPDEST", "");
+    sandbox_.setEnv("PRINTER", "");
     fs::create_directories(sandbox_.file("home"));
-    fs::copy_file(BRACKWELL_BINARY_DIR "/owner.rdn", sandbox_.file("home/" + title + ".rdn"));
+    fs::copy_file(BRACKWELL_BINARY_DIR "/owner.rdn", sandbox_.file("home/copy.rdn"));
+    std::vector<std::string> options = {"--owner", "BAKER"};
+    for (const std::string& option : GetParam().options)
+        options.push_back(option == "{queue}" ? server.queue() : option == "{home}" ? sandbox_.file("home") : option);
 
-    CommandResult result = statement({"--owner", "BAKER", "--print", "--printer", server.queue(), "--home",
-                                      sandbox_.file("home"), "--layout", title});
+    CommandResult result = statement(options);
     ASSERT_EQ(result.exitStatus, 0) << describe(result);
-    const std::string delivered = server.waitForPdf(title);
+    EXPECT_TRUE(std::regex_search(result.err, std::regex("brackwell: the printer queue " + server.queue() +
+                                                         " took the statement as job [1-9][0-9]*\n")))
+        << describe(result);
+    // The server's printer names its PDF after the job's title.
+    const std::string delivered = server.waitForPdf("Owner statement, 1 April 2004 to 31 March 2005");
     ASSERT_FALSE(delivered.empty()) << server.log();
     EXPECT_NE(pdfText(delivered).find("Bruce Baker"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatementPrinting,
+    ::testing::Values(PrintCase{"PrinterAloneNamesTheQueueAndPrints", false, {"--printer", "{queue}"}},
+                      PrintCase{"PrintGoesToTheDefaultQueue", true, {"--print"}},
+                      PrintCase{"LayoutFromHome",
+                                false,
+                                {"--print", "--printer", "{queue}", "--home", "{home}", "--layout", "copy"}}),
+    [](const ::testing::TestParamInfo<PrintCase>& info) { return info.param.name; });
 
 class StatementErrors : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -237,14 +414,7 @@ TEST_P(StatementErrors, SayWhatIsWrongAndLeaveNoOutput) {
     const std::string database = readFile(data + "/property.mdb");
     sandbox.writeUserSettings("[Settings]\napppath=" + sandbox.file("other") + "\n");
 
-    auto expand = [&](std::string text) {
-        for (const auto& [placeholder, value] : std::vector<std::pair<std::string, std::string>>{
-                 {"{data}", data}, {"{dir}", sandbox.dir().path().string()}}) {
-            for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder))
-                text.replace(at, placeholder.size(), value);
-        }
-        return text;
-    };
+    auto expand = [&](const std::string& text) { return withPaths(text, data, sandbox.dir().path().string()); };
     std::vector<std::string> arguments;
     for (const std::string& argument : GetParam().arguments) arguments.push_back(expand(argument));
     CommandResult result = sandbox.run(arguments);
@@ -284,7 +454,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "cannot open the database: Unrecognized database format"},
         ErrorCase{"NamedFileIsNotADatabase",
                   kGood + std::vector<std::string>{"--all", "--database", "{dir}/junk/property.mdb"}, 1,
-                  "(error 3343). Check that {dir}/junk/property.mdb is the host's database\n"},
+                  "(error 3343); what was tried: Networking enabled.  Attempting to use {dir}/junk/property.mdb; "
+                  "Database file found. Check that {dir}/junk/property.mdb is the host's database\n"},
         ErrorCase{"DatabaseIsAFolder", kGood + std::vector<std::string>{"--all", "--database", "{data}"}, 2,
                   "--database {data} is a folder; give the database file itself, or --data DIR"},
         ErrorCase{"NotAHostDatabase",
@@ -348,9 +519,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"OutputTypeUnknown",
                   kGood + std::vector<std::string>{"--all", "--data", "{data}", "--output", "{dir}/new.docx"}, 2,
                   "the file's extension must say what to write"},
-        ErrorCase{"PrinterWithoutPrint",
-                  kGood + std::vector<std::string>{"--all", "--data", "{data}", "--printer", "q"}, 2,
-                  "--printer requires --print"},
+        ErrorCase{"PrinterAndOutput",
+                  kGood + std::vector<std::string>{"--all", "--data", "{data}", "--printer", "q", "--output",
+                                                   "{dir}/new.pdf"},
+                  2, "--output, --printer cannot be combined; give only one presentation"},
         ErrorCase{"ComponentReportsAFailedQuery",
                   kGood + std::vector<std::string>{"--property", "A1", "--data", "{dir}/broken", "--output",
                                                    "{dir}/old.json"},

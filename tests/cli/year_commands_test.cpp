@@ -60,9 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
     WorkedExamples, DepreciationYear,
     ::testing::Values(
         DepreciationCase{"SL", "2004-06-15", "10000", "10", "2005", "10000", "833.3333587646484"},
-        DepreciationCase{"SL", "2004-06-15", "10000", "10", "2006", "9166.666641235352", "1000.0000305175781"},
+        // The method is given in any case.
+        DepreciationCase{"sl", "2004-06-15", "10000", "10", "2006", "9166.666641235352", "1000.0000305175781"},
         DepreciationCase{"SL", "2004-06-15", "10000", "10", "2016", "0", "166.66636657714844"},
-        DepreciationCase{"DV", "2004-06-15", "10000", "10", "2006", "9166.666654249033", "916.666679084301"},
+        DepreciationCase{"Dv", "2004-06-15", "10000", "10", "2006", "9166.666654249033", "916.666679084301"},
         DepreciationCase{"SL", "2005-02-01", "1200", "50", "2007", "500", "500"},
         DepreciationCase{"DV", "2005-02-01", "1200", "50", "2016", "1.07421875", "0.537109375"},
         DepreciationCase{"SL", "2004-03-31", "3000", "20", "2004", "3000", "50"}));
@@ -194,11 +195,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "DATE 2005-02-30 is not a date: there is no such day"},
         ErrorCase{"MonthOutOfRange", {"year-start", "2005-06-15", "--year-end-month", "13"}, 2, "--year-end-month"},
         ErrorCase{"NoDatabase", {"year-start", "2005-06-15"}, 1, "cannot open the database: Could not find file"},
-        ErrorCase{"LowerCaseMethod",
-                  {"depreciation", "--purchase", "2004-06-15", "--cost", "1", "--rate", "10", "--method", "sl",
+        ErrorCase{"NoDatabaseGivesTheChoices",
+                  {"year-start", "2005-06-15"},
+                  1,
+                  "/empty/property.mdb. Give --year-end-month M, or --data DIR (the folder that holds property.mdb) "
+                  "or --database FILE, or set the data folder with 'brackwell settings set Settings apppath DIR'"},
+        ErrorCase{"UnknownMethod",
+                  {"depreciation", "--purchase", "2004-06-15", "--cost", "1", "--rate", "10", "--method", "SD",
                    "--year", "2005", "--year-end-month", "3"},
                   2,
-                  "--method"},
+                  "--method: SD not in {SL,DV}"},
         ErrorCase{"NeitherYearNorSchedule",
                   {"depreciation", "--purchase", "2004-06-15", "--cost", "1", "--rate", "10", "--method", "SL",
                    "--year-end-month", "3"},

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "component/clsReport.h"
 #include "core/error.h"
@@ -180,11 +182,24 @@ TEST(NumberFormatWithComma, IsAlwaysTwoDecimals) {
     EXPECT_EQ(report.NumberFormatWithComma(), "0.00");
 }
 
+// A stored value without a text form gives the default's text, and nothing is raised.
 TEST(GetParam, NeverFailsForAStoredValue) {
+    const std::pair<const char*, Variant> withoutText[] = {
+        {"Null", Variant::null()},
+        {"DateFarAhead", Variant::fromDate(1e10)},
+        {"DateFarBack", Variant::fromDate(-1e10)},
+        {"DateJustPastTheCalendar", Variant::fromDate(ole::fromCivil(9999y / 12 / 31) + 1)},
+        {"DateNotANumber", Variant::fromDate(std::numeric_limits<double>::quiet_NaN())},
+        {"DateInfinite", Variant::fromDate(std::numeric_limits<double>::infinity())},
+    };
     clsReport report;
-    report.SetParam("Null", Variant::null());
-    EXPECT_EQ(errorNumberOf([&] { (void)report.GetParam("Null", Variant("fallback")); }), 0);
-    EXPECT_EQ(report.GetParam("Null", Variant("fallback")).toText(), "fallback");
+    for (const auto& [name, value] : withoutText) report.SetParam(name, value);
+    for (const auto& [name, value] : withoutText) {
+        SCOPED_TRACE(name);
+        Variant text;
+        EXPECT_EQ(errorNumberOf([&] { text = report.GetParam(name, Variant::fromDate(38078)); }), 0);
+        EXPECT_EQ(text, Variant("2004-04-01"));
+    }
 }
 
 }  // namespace

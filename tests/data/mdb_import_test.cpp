@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -6,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -180,6 +182,98 @@ void compareWithMdbExport(const std::string& file, const std::string& label,
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Patching copies of the fixtures: Jet 4 pages appended to a file, a memo made a long value.
+
+constexpr std::size_t kJet4PageSize = 4096;
+
+void putLittleEndian(std::string& bytes, std::size_t at, std::uint32_t value, int width) {
+    for (int i = 0; i < width; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+}
+
+// A Jet 4 data page holding one row, which ends where the page does.
+std::string dataPage(const std::string& row) {
+    std::string page(kJet4PageSize, '\0');
+    page[0] = page[1] = '\x01';
+    putLittleEndian(page, 12, 1, 2);
+    putLittleEndian(page, 14, static_cast<std::uint32_t>(kJet4PageSize - row.size()), 2);
+    page.replace(kJet4PageSize - row.size(), row.size(), row);
+    return page;
+}
+
+std::string utf16(const std::u16string& text) {
+    std::string bytes;
+    for (char16_t u : text) bytes += std::string{static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+    return bytes;
+}
+
+// Jet 4's compressed form: one byte for each character up to U+00FF, two for the others, a
+// zero byte between the stretches.
+std::string compressed(const std::u16string& text) {
+    std::string bytes = "\xFF\xFE";
+    bool oneByte = true;
+    for (char16_t u : text) {
+        if ((u <= 0xFF) != oneByte) {
+            bytes += '\0';
+            oneByte = !oneByte;
+        }
+        bytes += oneByte ? std::string(1, static_cast<char>(u)) : utf16(std::u16string(1, u));
+    }
+    return bytes;
+}
+
+// DateTestDatabase.mdb with the memo of its second row ("Year 9999", held in the row) made a
+// long value of another kind: one row of an appended page (kind 0x40), or a chain of rows on
+// appended pages in pieces of `pieceSize` bytes (kind 0x00). `length` is what the header says.
+std::string withLongMemo(std::uint8_t kind, const std::string& value, std::size_t pieceSize,
+                         std::size_t length) {
+    std::string file = readFile(kFixtures + "DateTestDatabase.mdb");
+    const std::size_t header = file.find("\xFF\xFEYear 9999") - 12;
+    EXPECT_EQ(file.substr(header, 4), std::string("\x0b\0\0\x80", 4)) << "the memo's header";
+    const auto firstPage = static_cast<std::uint32_t>(file.size() / kJet4PageSize);
+    putLittleEndian(file, header, static_cast<std::uint32_t>(kind) << 24 | static_cast<std::uint32_t>(length), 4);
+    putLittleEndian(file, header + 4, firstPage << 8, 4);
+    if (kind == 0x40) return file + dataPage(value);
+    for (std::size_t at = 0, page = firstPage; at < value.size(); at += pieceSize, ++page) {
+        std::string row(4, '\0');
+        if (at + pieceSize < value.size()) putLittleEndian(row, 0, static_cast<std::uint32_t>(page + 1) << 8, 4);
+        file += dataPage(row + value.substr(at, pieceSize));
+    }
+    return file;
+}
+
+// V1997_test.mdb (Jet 3) with the header's code page changed and the first letter of
+// Table1's "abcdefg" set to `letter`. The header is enciphered with a stream cipher, so a
+// field changes by the same bits enciphered as plain.
+std::string jet3WithCodePage(int codePage, char letter) {
+    std::string file = readFile(kFixtures + "V1997_test.mdb");
+    const int change = codePage ^ 1252;
+    file[0x3c] = static_cast<char>(file[0x3c] ^ (change & 0xFF));
+    file[0x3d] = static_cast<char>(file[0x3d] ^ (change >> 8));
+    file[file.find("abcdefg")] = letter;
+    return file;
+}
+
+// How SQLite looks up a row by `column`: through the table's key, an index, or a scan.
+std::string lookupPlan(Database& db, const std::string& table, const std::string& column) {
+    return db.OpenRecordset("explain query plan select * from " + table + " where [" + column + "] = '1'")
+        ->Value("detail")
+        .toText();
+}
+
+// The indexes of a database, with the look-up by each host table's key, one line each.
+std::string hostSchemaOf(Database& db) {
+    std::string out;
+    for (RecordsetPtr rs = db.OpenRecordset("select tbl_name, name, coalesce(sql, '') as sql from sqlite_master "
+                                            "where type = 'index' order by tbl_name, name");
+         !rs->Eof(); rs->MoveNext())
+        out += rs->Value("tbl_name").toText() + " " + rs->Value("name").toText() + " " + rs->Value("sql").toText() + "\n";
+    for (const auto& [table, key] : {std::pair{"owner", "code"}, std::pair{"property", "Code"}, std::pair{"revenues", "id"},
+                                     std::pair{"expenses", "id"}, std::pair{"disbursement", "id"}, std::pair{"chattel", "id"}})
+        out += lookupPlan(db, table, key) + "\n";
+    return out;
+}
+
 class MdbFixtures : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -271,7 +365,8 @@ TEST_F(MdbFixtures, TheFileIsLeftAsItWas) {
 // Damaged Jet files end as error 3049 naming the file, never as a crash or a hang of the caller.
 TEST_F(MdbFixtures, DamagedFilesAreClearErrors) {
     const std::string jet4 = readFile(kFixtures + "V2000_test.mdb");
-    std::string flipped = readFile(kFixtures + "DateTestDatabase.mdb");
+    const std::string dateTest = readFile(kFixtures + "DateTestDatabase.mdb");
+    std::string flipped = dateTest;
     flipped[8247] = static_cast<char>(0xB9);  // one byte of the catalog's page map: libmdb crashes on it
     std::string noise = jet4.substr(0, 32);
     for (int i = 0; i < 8192; ++i) noise += static_cast<char>((i * 7919) % 251);
@@ -289,6 +384,14 @@ TEST_F(MdbFixtures, DamagedFilesAreClearErrors) {
         {"noise.mdb", noise, "Cannot read the database"},
         {"ace-noise.accdb", aceNoise, "Cannot read the database"},
         {"crashing.mdb", flipped, "libmdb failed with signal"},
+        {"memo-nowhere.mdb", withLongMemo(0x40, "x", 0, 1).substr(0, dateTest.size()),
+         "table 'DateTest': column 'LongTextCol' points to a long value on page 67 that is not there"},
+        {"memo-cut-short.mdb", withLongMemo(0x00, utf16(u"Year 9999"), 5, 30),
+         "table 'DateTest': column 'LongTextCol' holds a long value that is cut short"},
+        {"memo-unknown-kind.mdb", withLongMemo(0x20, "x", 1, 1),
+         "table 'DateTest': column 'LongTextCol' holds a long value of an unknown kind"},
+        {"unknown-code-page.mdb", jet3WithCodePage(4711, 'a'),
+         "its text is in code page 4711, which this system cannot convert"},
     };
     DBEngine engine;
     for (const Case& c : cases) {
@@ -319,6 +422,161 @@ TEST_F(MdbFixtures, AReadingThatLoopsIsGivenUp) {
                   std::string::npos)
             << e.description();
     }
+}
+
+// The process id of a child of `parent`, or 0 when none appears within ten seconds.
+pid_t childOf(pid_t parent) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            if (!std::getline(stat, line)) continue;
+            // pid (comm) state ppid ...: the name may hold blanks, so read from its closing bracket.
+            std::istringstream rest(line.substr(line.rfind(')') + 1));
+            char state = 0;
+            pid_t ppid = 0;
+            if (rest >> state >> ppid && ppid == parent) return std::stoi(entry.path().filename().string());
+        }
+        ::usleep(10000);
+    }
+    return 0;
+}
+
+// Whether `pid` is still a running (not dead, not zombie) process.
+bool running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    char state = 0;
+    rest >> state;
+    return state != 'Z' && state != 'X';
+}
+
+TEST_F(MdbFixtures, TheReaderDiesWithTheProcessThatStartedIt) {
+    const std::string path = dir_.file("looping.mdb");
+    writeFile(path, readFile(kFixtures + "V1997_test.mdb").substr(0, 92261));  // libmdb loops on its catalog
+    const pid_t importer = ::fork();
+    if (importer == 0) {
+        try {
+            importMdb(path, std::chrono::minutes(10));
+        } catch (...) {
+        }
+        _exit(0);
+    }
+    const pid_t reader = childOf(importer);
+    ::kill(importer, SIGKILL);
+    ::waitpid(importer, nullptr, 0);
+    ASSERT_NE(reader, 0) << "the import started no reader";
+    bool gone = false;
+    for (int attempt = 0; attempt < 500 && !gone; ++attempt, ::usleep(10000)) gone = !running(reader);
+    if (!gone) ::kill(reader, SIGKILL);
+    EXPECT_TRUE(gone) << "the reader went on after its importer was killed";
+}
+
+TEST_F(MdbFixtures, HostFilesGetTheHostSchemasKeysAndIndexes) {
+    DBEngine engine;
+    for (const std::string name : {"host_sample", "host_astral"}) {
+        SCOPED_TRACE(name);
+        const std::string expected = hostSchemaOf(*engine.OpenDatabase(kFixtures + name + ".db"));
+        for (const char* line : {"owner sqlite_autoindex_owner_1 \n", "SEARCH revenues USING INTEGER PRIMARY KEY (rowid=?)\n",
+                                 "revenues ix_revenues_property_date CREATE INDEX ix_revenues_property_date"})
+            EXPECT_NE(expected.find(line), std::string::npos) << line << " in " << expected;
+        EXPECT_EQ(hostSchemaOf(*engine.OpenDatabase(kFixtures + name + ".mdb")), expected);
+    }
+}
+
+// Two owners with one code: the file is read whole, the owner table without its key.
+TEST_F(MdbFixtures, RowsThatBreakAHostKeyAreAllKept) {
+    std::string file = readFile(kFixtures + "host_sample.mdb");
+    const std::string ngata = utf16(u"NGATAHemi Ngata");
+    file.replace(file.find(ngata), ngata.size(), utf16(u"PATELHemi Ngata"));
+    const std::string path = dir_.file("twice.mdb");
+    writeFile(path, file);
+
+    DBEngine engine;
+    DatabasePtr db = engine.OpenDatabase(path);
+    std::vector<std::string> owners;
+    for (RecordsetPtr rs = db->OpenRecordset("select code || ' ' || coalesce(name, '') as o from owner order by o");
+         !rs->Eof(); rs->MoveNext())
+        owners.push_back(rs->Value("o").toText());
+    EXPECT_EQ(owners, (std::vector<std::string>{"CHEN Li Chen", "DUBOIS Renée Dubois", "O'Brien Mary O'Brien",
+                                                "PATEL Anita & Raj Patel", "PATEL Hemi Ngata", "WALKER "}));
+    EXPECT_EQ(lookupPlan(*db, "owner", "code"), "SCAN owner");
+    EXPECT_EQ(lookupPlan(*db, "property", "Code"), "SEARCH property USING INDEX sqlite_autoindex_property_1 (Code=?)");
+}
+
+// Memos held outside their row: on one row of another page, or on a chain of pages, longer
+// than libmdb's own text conversion would give.
+TEST_F(MdbFixtures, MemosAreReadWholeFromTheirPages) {
+    auto times = [](const auto& piece, int count) {
+        std::decay_t<decltype(piece)> text;
+        for (int i = 0; i < count; ++i) text += piece;
+        return text;
+    };
+    const std::u16string piece = u"Mary 𝄞 O'Brien, Renée & Hemi; ";
+    const std::string expected = "Mary 𝄞 O'Brien, Renée & Hemi; ";
+    struct Case {
+        const char* name;
+        std::uint8_t kind;
+        std::string value;
+        std::size_t pieceSize;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"one row of another page", 0x40, utf16(times(piece, 40)), 0, times(expected, 40)},
+        {"one row, compressed", 0x40, compressed(times(piece, 40)), 0, times(expected, 40)},
+        // Pieces of an odd size split characters and surrogate pairs between pages.
+        {"a chain of pages", 0x00, utf16(times(piece, 700)), 4001, times(expected, 700)},
+        {"a chain of pages, compressed", 0x00, compressed(times(piece, 700)), 4001, times(expected, 700)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.file("memo.mdb");
+        writeFile(path, withLongMemo(c.kind, c.value, c.pieceSize, c.value.size()));
+        DBEngine engine;
+        RecordsetPtr rs = engine.OpenDatabase(path)->OpenRecordset("select LongTextCol from DateTest order by IDCol");
+        EXPECT_EQ(rs->Value("LongTextCol").toText(), "Hello");
+        rs->MoveNext();
+        const std::string memo = rs->Value("LongTextCol").toText();
+        EXPECT_EQ(memo.size(), c.expected.size());
+        EXPECT_TRUE(memo == c.expected) << memo.substr(0, 200);
+        rs->MoveNext();
+        EXPECT_EQ(rs->Value("LongTextCol").toText(), "Pre-1900 years");
+    }
+}
+
+TEST_F(MdbFixtures, Jet3TextIsReadInTheFilesCodePage) {
+    struct Case {
+        int codePage;
+        char letter;
+        const char* expected;
+    };
+    const Case cases[] = {{1252, '\xC0', "Àbcdefg"}, {1251, '\xC0', "Аbcdefg"}, {1253, '\xC1', "Αbcdefg"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        const std::string path = dir_.file("jet3.mdb");
+        writeFile(path, jet3WithCodePage(c.codePage, c.letter));
+        DBEngine engine;
+        EXPECT_EQ(engine.OpenDatabase(path)->OpenRecordset("select A from Table1 where B = 'hijklmnop'")->Value("A").toText(),
+                  c.expected);
+    }
+}
+
+TEST_F(MdbFixtures, AnUnchangedFileIsNotReadAgain) {
+    namespace fs = std::filesystem;
+    const std::string path = dir_.file("jet3.mdb");
+    writeFile(path, jet3WithCodePage(1252, 'a'));
+    DBEngine engine;
+    DatabasePtr first = engine.OpenDatabase(path);
+    EXPECT_EQ(engine.OpenDatabase(path), first);
+
+    const fs::file_time_type written = fs::last_write_time(path);
+    writeFile(path, jet3WithCodePage(1252, '\xC0'));  // the same size
+    fs::last_write_time(path, written + std::chrono::seconds(1));
+    DatabasePtr changed = engine.OpenDatabase(path);
+    EXPECT_NE(changed, first);
+    EXPECT_EQ(changed->OpenRecordset("select A from Table1 where B = 'hijklmnop'")->Value("A").toText(), "Àbcdefg");
 }
 
 }  // namespace

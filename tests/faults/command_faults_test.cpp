@@ -6,7 +6,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -22,7 +21,7 @@ namespace brackwell {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using testing::Command;
 using testing::CommandResult;
@@ -45,18 +44,21 @@ protected:
                         BRACKWELL_BINARY_DIR, "--from", "2004-04-01", "--to", "2005-03-31", "--output", output},
                        {},
                        std::nullopt,
-                       false};
+                       false,
+                       std::nullopt};
     }
 
     // Checks what every faulted run must leave: a clear failure, the old output kept and
-    // nothing else beside it, the database unchanged, no settings file written.
-    void expectCleanFailure(const CommandResult& result, const std::string& output, const std::string& message) {
+    // nothing else beside it (but `others`), the database unchanged, no settings file written.
+    void expectCleanFailure(const CommandResult& result, const std::string& output, const std::string& message,
+                            std::vector<std::string> others = {}) {
         EXPECT_EQ(result.signal, 0) << result.output;
         EXPECT_EQ(result.exitCode, 1) << result.output;
         EXPECT_THAT(result.output, HasSubstr(message));
         EXPECT_EQ(readFile(output), kPrevious);
-        EXPECT_THAT(testing::listFolder(fs::path(output).parent_path().string()),
-                    ElementsAre(fs::path(output).filename().string()));
+        others.push_back(fs::path(output).filename().string());
+        std::sort(others.begin(), others.end());
+        EXPECT_THAT(testing::listFolder(fs::path(output).parent_path().string()), ElementsAreArray(others));
         EXPECT_EQ(readFile(harness_.databasePath()), database_);
         EXPECT_FALSE(fs::exists(std::getenv("BRACKWELL_USER_SETTINGS"))) << "the command wrote the user's settings";
     }
@@ -93,19 +95,52 @@ TEST_F(CommandFault, OutputOverTheFileSizeLimitFailsCleanlyWhateverSIGXFSZDoes) 
     expectFileSizeLimitFailsCleanly(false);
 }
 
-// A small tmpfs as the output disk: the write fails with ENOSPC.
+// A disk that fills up under the output: each export, the pages of a PNG export among them,
+// fails with ENOSPC and leaves what stood there; the preview's text sent to a file there
+// ("> FILE") fails too, and what it got of the text is taken back.
 TEST_F(CommandFault, OutputOnAFullDiskFailsCleanly) {
-    const std::string disk = out_.file("disk");
-    fs::create_directories(disk);
-    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16k") != 0)
-        GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << "); needs root";
-    struct Unmount {
-        std::string path;
-        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount{disk};
-    const std::string output = disk + "/statement.pdf";
-    writeFile(output, kPrevious);
-    expectCleanFailure(testing::run(statement(output, harness_.home())), output, "No space left on device");
+    const std::string folder = out_.file("disk");
+    fs::create_directories(folder);
+    const testing::SmallDisk disk(folder, 16 * 1024);
+    if (disk.path().empty()) GTEST_SKIP() << "no small disk can be made here: " << disk.whyNot();
+    // Half of it taken: what is left holds less than any of the statement's outputs.
+    writeFile(disk.path() + "/taken", std::string(8 * 1024, 'x'));
+    for (const char* name : {"statement.pdf", "statement.png", "statement.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string output = disk.path() + "/" + name;
+        writeFile(output, kPrevious);
+        expectCleanFailure(testing::run(statement(output, harness_.home())), output, "No space left on device",
+                           {"taken"});
+        fs::remove(output);
+    }
+    Command preview = statement(disk.path() + "/unused.pdf", harness_.home());
+    preview.arguments.resize(preview.arguments.size() - 2);  // no --output: the preview
+    preview.standardOutput = disk.path() + "/preview.txt";
+    const CommandResult result = testing::run(preview);
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_THAT(result.output, HasSubstr("cannot write \"standard output\": No space left on device"));
+    EXPECT_EQ(readFile(disk.path() + "/preview.txt"), "");
+}
+
+// Standard output that takes no text (/dev/full): every command that writes there fails
+// with a message saying so, rather than ending as though all was written.
+TEST_F(CommandFault, StandardOutputThatTakesNothingFailsTheCommand) {
+    const std::vector<std::vector<std::string>> commands = {
+        {kBinary, "statement", "--property", "PA1", "--data", harness_.home(), "--home", BRACKWELL_BINARY_DIR,
+         "--from", "2004-04-01", "--to", "2005-03-31"},
+        {kBinary, "year-start", "2005-06-15", "--year-end-month", "3"},
+        {kBinary, "depreciation", "--purchase", "2004-06-15", "--cost", "10000", "--rate", "10", "--method", "DV",
+         "--schedule", "--year-end-month", "3"},
+        {kBinary, "statement", "--help"},
+    };
+    for (const std::vector<std::string>& arguments : commands) {
+        SCOPED_TRACE(arguments[1] + " " + arguments[2]);
+        const CommandResult result = testing::run(Command{arguments, {}, std::nullopt, false, "/dev/full"});
+        EXPECT_EQ(result.signal, 0) << result.output;
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_THAT(result.output, HasSubstr("standard output"));
+        EXPECT_THAT(result.output, HasSubstr("No space left on device"));
+    }
 }
 
 // A writer's lock that ends within the engine's wait of five seconds only delays the run; one

@@ -1,7 +1,9 @@
 #include "faults/fault_support.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,10 +13,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
-
 
 namespace brackwell::testing {
 
@@ -125,39 +127,78 @@ void rewriteFromAnotherProcess(const std::string& path, const std::optional<std:
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the other process could not write " + path);
 }
 
-CommandResult run(const Command& command) {
+RunningCommand::RunningCommand(const Command& command) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for the command");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
+    auto list = argv(command.arguments);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        int standardOutput = out[1];
+        if (command.standardOutput) standardOutput = ::open(command.standardOutput->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (standardOutput < 0) _exit(126);
+        ::dup2(standardOutput, STDOUT_FILENO);
         ::dup2(out[1], STDERR_FILENO);
         const int devnull = ::open("/dev/null", O_RDONLY);
         if (devnull >= 0) ::dup2(devnull, STDIN_FILENO);
         for (const auto& [name, value] : command.environment) ::setenv(name.c_str(), value.c_str(), 1);
         ::signal(SIGXFSZ, command.ignoreFileSizeSignal ? SIG_IGN : SIG_DFL);
+        // As a shell starts a command in the foreground, whatever this process was started with.
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(signal, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         if (command.fileSizeLimit) {
             const rlimit limit{*command.fileSizeLimit, *command.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
-        auto list = argv(command.arguments);
         ::execv(list[0], list.data());
         _exit(127);
     }
     ::close(out[1]);
+    output_ = out[0];
+    if (pid_ < 0) {
+        ::close(output_);
+        throw std::runtime_error("cannot start the command");
+    }
+}
+
+RunningCommand::~RunningCommand() {
+    if (!waited_) wait();
+}
+
+void RunningCommand::signal(int signal) {
+    // A signal shows in the process's pending set (its "SigPnd" and "ShdPnd" lines) from
+    // the moment it is sent until the process takes it. Waiting for every signal sent
+    // before to be taken keeps them in order: pending ones are taken lowest number first.
+    const auto pending = [this] {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        unsigned long long mask = 0;
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("SigPnd:") || line.starts_with("ShdPnd:")) mask |= std::stoull(line.substr(7), nullptr, 16);
+        }
+        return mask;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((pending() & sent_) != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sent_ |= 1ULL << (signal - 1);
+    ::kill(pid_, signal);
+}
+
+CommandResult RunningCommand::wait() {
+    waited_ = true;
     CommandResult result;
-    std::thread watchdog;
     bool done = false;
     std::mutex lock;
     std::condition_variable finished;
-    watchdog = std::thread([&] {
+    std::thread watchdog([&] {
         std::unique_lock<std::mutex> hold(lock);
-        if (!finished.wait_for(hold, std::chrono::minutes(1), [&] { return done; })) ::kill(pid, SIGKILL);
+        if (!finished.wait_for(hold, std::chrono::minutes(1), [&] { return done; })) ::kill(pid_, SIGKILL);
     });
-    result.output = readAll(out[0]);
-    ::close(out[0]);
+    result.output = readAll(output_);
+    ::close(output_);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     {
         std::lock_guard<std::mutex> hold(lock);
@@ -168,6 +209,66 @@ CommandResult run(const Command& command) {
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;
+}
+
+CommandResult run(const Command& command) { return RunningCommand(command).wait(); }
+
+SmallDisk::SmallDisk(const std::string& folder, unsigned long bytes) : folder_(folder) {
+    const std::string options = "size=" + std::to_string(bytes);
+    const std::string uidMap = "0 " + std::to_string(::getuid()) + " 1";
+    const std::string gidMap = "0 " + std::to_string(::getgid()) + " 1";
+    int ready[2];
+    int hold[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(hold, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for the disk");
+    helper_ = ::fork();
+    if (helper_ == 0) {
+        // Only system calls here: the parent may have had threads.
+        ::close(ready[0]);
+        ::close(hold[1]);
+        const auto put = [](const char* path, const std::string& text) {
+            const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+            const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            if (fd >= 0) ::close(fd);
+            return written;
+        };
+        int error = 0;
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !put("/proc/self/setgroups", "deny") ||
+            !put("/proc/self/uid_map", uidMap) || !put("/proc/self/gid_map", gidMap) ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            error = errno;
+        }
+        if (::write(ready[1], &error, sizeof error) != sizeof error) _exit(1);
+        char byte;
+        while (error == 0 && ::read(hold[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        _exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    hold_ = hold[1];
+    int error = ECHILD;
+    const bool told = helper_ > 0 && ::read(ready[0], &error, sizeof error) == sizeof error;
+    ::close(ready[0]);
+    if (told && error == 0) {
+        path_ = "/proc/" + std::to_string(helper_) + "/root" + folder_;
+        return;
+    }
+    whyNot_ = std::string("no tmpfs in a user namespace (") + std::strerror(error) + ")";
+    if (::mount("tmpfs", folder_.c_str(), "tmpfs", 0, options.c_str()) == 0) {
+        mounted_ = true;
+        path_ = folder_;
+        return;
+    }
+    whyNot_ += std::string(", nor mounted here (") + std::strerror(errno) + "; that needs root)";
+}
+
+SmallDisk::~SmallDisk() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    ::close(hold_);
+    int status = 0;
+    while (helper_ > 0 && ::waitpid(helper_, &status, 0) < 0 && errno == EINTR) {
+    }
 }
 
 std::vector<std::string> listFolder(const std::string& folder) {

@@ -22,6 +22,7 @@
 
 #include "core/error.h"
 #include "pagewright/engine.h"
+#include "pagewright/interrupt.h"
 #include "sample_layout.h"
 #include "support/temp_dir.h"
 
@@ -253,9 +254,9 @@ TEST(DrawingPng, EachPageHasThePageSizeInPixels) {
     for (int number = 1; number <= 3; ++number) document.pages.push_back(Page{number, {}});
     TempDir dir;
     renderPng(document, dir.file("page.png"), 254);  // 10 pixels a millimetre
-    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"page-1.png", "page-2.png", "page-3.png"}));
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"page-0001.png", "page-0002.png", "page-0003.png"}));
     for (int number = 1; number <= 3; ++number) {
-        const Image image(dir.file("page-" + std::to_string(number) + ".png"));
+        const Image image(dir.file("page-000" + std::to_string(number) + ".png"));
         ASSERT_TRUE(image.ok());
         EXPECT_EQ(image.width(), 1000);
         EXPECT_EQ(image.height(), 500);
@@ -354,15 +355,51 @@ TEST(DrawingPng, PagePathsNumberPagesBeforeTheExtension) {
         int number, count;
         std::string expected;
     };
+    // Four digits whatever the page count, so that the names of one export are the names of
+    // the next; more only past 9999 pages.
     for (const Case& c : std::vector<Case>{{"out.png", 1, 1, "out.png"},
-                                           {"out.png", 2, 3, "out-2.png"},
-                                           {"/tmp/a.b/out", 1, 2, "/tmp/a.b/out-1"},
-                                           {"dir/page.x.png", 10, 12, "dir/page.x-10.png"},
-                                           {"all.png", 2, 13, "all-02.png"},
-                                           {"all.png", 13, 13, "all-13.png"},
-                                           {"all.png", 7, 100, "all-007.png"},
-                                           {"all.png", 100, 100, "all-100.png"}}) {
+                                           {"out.png", 2, 3, "out-0002.png"},
+                                           {"/tmp/a.b/out", 1, 2, "/tmp/a.b/out-0001"},
+                                           {"dir/page.x.png", 10, 12, "dir/page.x-0010.png"},
+                                           {"all.png", 13, 13, "all-0013.png"},
+                                           {"all.png", 7, 100, "all-0007.png"},
+                                           {"all.png", 9999, 9999, "all-9999.png"},
+                                           {"all.png", 7, 10000, "all-00007.png"},
+                                           {"all.png", 10000, 10000, "all-10000.png"}}) {
         EXPECT_EQ(pngPagePath(c.path, c.number, c.count), c.expected) << c.path;
+    }
+}
+
+// The pages of an export replace those an earlier export to the same name left, whatever
+// their count or numbering; files of other names stay.
+TEST(DrawingPng, PagesOfAnEarlierExportOfTheNameDoNotStay) {
+    struct Case {
+        const char* name;
+        int pages;
+        std::vector<std::string> earlier;
+        std::vector<std::string> after;
+    };
+    const std::vector<std::string> others = {"all-0001.txt", "all-1a.png", "all-notes.png", "all.pdf", "other-0001.png"};
+    const std::vector<Case> cases = {
+        {"fewer pages", 2, {"all-0001.png", "all-0002.png", "all-0003.png", "all-0010.png"}, {"all-0001.png", "all-0002.png"}},
+        {"numbered to the page count before", 2, {"all-1.png", "all-02.png", "all-003.png", "all-00001.png"},
+         {"all-0001.png", "all-0002.png"}},
+        {"one page before", 2, {"all.png"}, {"all-0001.png", "all-0002.png"}},
+        {"one page now", 1, {"all-0001.png", "all-0002.png", "all.png"}, {"all.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (const std::string& name : others) brackwell::testing::writeFile(dir.file(name), "kept");
+        for (const std::string& name : c.earlier) brackwell::testing::writeFile(dir.file(name), "earlier");
+        Document document;
+        for (int number = 1; number <= c.pages; ++number) document.pages.push_back(Page{number, {}});
+        EXPECT_TRUE(renderPng(document, dir.file("all.png"), 20));
+        std::vector<std::string> expected = others;
+        expected.insert(expected.end(), c.after.begin(), c.after.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(filesIn(dir.path()), expected);
+        for (const std::string& name : c.after) EXPECT_TRUE(Image(dir.file(name)).ok()) << name;
     }
 }
 
@@ -457,7 +494,7 @@ TEST(DrawingPictures, UnreadablePictureLeavesTheBoxEmptyAndIsReportedOnce) {
 
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
         EXPECT_NE(errors.find(picture), std::string::npos) << errors;
-        const Image image(dir.file("page-1.png"));
+        const Image image(pngPagePath(dir.file("page.png"), 1, 2));
         ASSERT_TRUE(image.ok());
         for (double x = 11; x < 50; x += 3) EXPECT_EQ(image.pixelAtMm(x, 30, 100), kWhite) << picture;
         EXPECT_NE(run("pdftotext '" + dir.file("page.pdf") + "' -").find("Still drawn"), std::string::npos);
@@ -465,6 +502,21 @@ TEST(DrawingPictures, UnreadablePictureLeavesTheBoxEmptyAndIsReportedOnce) {
 }
 
 // --- Writing -----------------------------------------------------------------------------
+
+// An interrupt while a document is drawn stops the drawing: nothing is written, and what
+// stood at the path stays as it was.
+TEST(DrawingWrite, InterruptStopsTheDrawingAndWritesNothing) {
+    TempDir dir;
+    Document document;
+    for (int number = 1; number <= 3; ++number) document.pages.push_back(Page{number, {text("Page", {10, 10, 40, 5})}});
+    for (const char* name : {"out.pdf", "out-0001.png"}) brackwell::testing::writeFile(dir.file(name), "earlier");
+    const InterruptWatch interrupts;
+    noteInterrupt();
+    EXPECT_FALSE(renderPdf(document, dir.file("out.pdf")));
+    EXPECT_FALSE(renderPng(document, dir.file("out.png"), 20));
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"out-0001.png", "out.pdf"}));
+    for (const char* name : {"out.pdf", "out-0001.png"}) EXPECT_EQ(brackwell::testing::readFile(dir.file(name)), "earlier");
+}
 
 TEST(DrawingWrite, UnwritablePathIsAnErrorNamingItAndLeavesNoFile) {
     TempDir dir;

@@ -484,6 +484,43 @@ TEST_F(EngineTest, CtrlCCancelsAndTheHandlerGoesWithTheLastEngine) {
     EXPECT_FALSE(engine->Cancelled());
 }
 
+// A cancelled report is no export: whatever the destination, nothing is written, printed
+// or put on standard output, and what stood at the output path stays.
+TEST_F(EngineTest, CancelledReportWritesNothing) {
+    NoTerminalInput input;
+    struct Case {
+        std::int32_t destination;
+        const char* output;
+    };
+    for (const Case& c : {Case{codes::kJsonFile, "out.json"}, Case{codes::kTextFile, "out.txt"},
+                          Case{codes::kPdfFile, "out.pdf"}, Case{destination::kPngFiles, "out.png"},
+                          Case{codes::kPreview, ""}, Case{codes::kPrinter, ""}}) {
+        SCOPED_TRACE(c.destination);
+        TempDir folder;
+        const std::string output = *c.output ? folder.file(c.output) : "";
+        if (!output.empty()) brackwell::testing::writeFile(output, "the earlier export");
+        ::testing::internal::CaptureStdout();
+        {
+            // A queue that does not exist: printing would fail.
+            Engine engine(EngineOptions{c.destination, output, "no-such-queue"});
+            engine.LoadLayout(layout);
+            head(engine, "Owner A");
+            noteInterrupt();
+            EXPECT_TRUE(engine.Cancelled());
+            engine.NewPage();
+            head(engine, "Owner B");
+            EXPECT_NO_THROW(engine.Show());
+            EXPECT_TRUE(engine.Finished());
+            engine.flush();
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        if (!output.empty()) {
+            EXPECT_EQ(filesIn(folder.path()), (std::set<std::string>{c.output}));
+            EXPECT_EQ(readFile(output), "the earlier export");
+        }
+    }
+}
+
 TEST_F(EngineTest, SecondCtrlCEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(

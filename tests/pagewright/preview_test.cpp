@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "pagewright/engine.h"
 #include "platform/event_loop.h"
@@ -184,6 +185,46 @@ TEST_F(PreviewTest, NarrowScreenDropsTheMarginAndScrollsSideways) {
     EXPECT_EQ(terminal.exitStatus(), 1) << terminal.screen();
 }
 
+// The shipped owner statement on a terminal of 24 lines: the first screen shows the
+// header and reaches the first figures.
+TEST_F(PreviewTest, TheFirstScreenOfAStatementReachesItsFirstFigures) {
+    Terminal terminal([&] {
+        testing::FixedMoment moment;
+        Engine engine(EngineOptions{brackwell::destination::kPreview, "", ""});
+        engine.LoadLayout(BRACKWELL_SOURCE_DIR "/layouts/owner.rdn");
+        brackwell::ReportSection& header = engine.Section("Header");
+        header.Control("DateRange").Text("Transactions From 1 April 2025 to 31 March 2026");
+        const char* lines[] = {"HW01", "2/45 Victoria Avenue", "Remuera", "Auckland 1050"};
+        const char* owner[] = {"Harwood Family Trust", "PO Box 3381", "Shortland Street", "Auckland 1140"};
+        for (int i = 0; i < 4; ++i) {
+            header.Control("PA" + std::to_string(i + 1)).Text(lines[i]);
+            header.Control("OA" + std::to_string(i + 1)).Text(owner[i]);
+        }
+        engine.PrintSection("Header");
+        engine.Section("GroupHeader").Control("Group").Text("Income");
+        engine.PrintSection("GroupHeader");
+        for (const auto& [code, group, value] : {std::tuple{"100", "Rent Received", "42380.04"},
+                                                 std::tuple{"110", "Water Rates Recovered", "847.43"}}) {
+            brackwell::ReportSection& detail = engine.Section("detail");
+            detail.Control("code").Text(code);
+            detail.Control("group").Text(group);
+            detail.Control("value").Text(value);
+            engine.PrintSection("detail");
+        }
+        engine.Show();
+        waitUntilFinished(engine);
+        return 0;
+    }, 80);
+    ASSERT_TRUE(terminal.waitFor("Page 1 of 1")) << terminal.screen();
+    const std::string first = terminal.screen();
+    for (const char* text : {"Transactions From 1 April 2025 to 31 March 2026", "Harwood Family Trust", "Auckland 1050",
+                             "Rent Received", "42380.04"}) {
+        EXPECT_NE(first.find(text), std::string::npos) << text << " is not on the first screen:\n" << first;
+    }
+    terminal.press("q");
+    EXPECT_EQ(terminal.exitStatus(), 0) << terminal.screen();
+}
+
 TEST_F(PreviewTest, CtrlCClosesThePreviewAndCancels) {
     Terminal terminal([&] { return previewInChild(layout, [](Engine&) {}); });
     ASSERT_TRUE(terminal.waitFor("Page 1 of 3   space/n next")) << terminal.screen();
@@ -247,7 +288,7 @@ TEST_F(PreviewTest, PrintKeyRebuildsForThePrinterAndTheJobArrives) {
     });
     ASSERT_TRUE(terminal.waitFor("Page 1 of 3   space/n next")) << terminal.screen();
     terminal.press("p");
-    ASSERT_TRUE(terminal.waitFor("Sent to the printer " + cups.queue())) << terminal.screen();
+    ASSERT_TRUE(terminal.waitFor("Sent to the printer " + cups.queue() + " as job ")) << terminal.screen();
     EXPECT_FALSE(cups.waitForPdf(title).empty()) << cups.log();
     terminal.press("q");
     EXPECT_EQ(terminal.exitStatus(), 11) << terminal.screen();

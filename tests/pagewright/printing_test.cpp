@@ -1,4 +1,4 @@
-// Prints through a private CUPS server with a cups-pdf queue and reads back the PDF that
+// Prints through a private CUPS server with a PDF printer queue and reads back the PDF that
 // the queue delivered.
 
 #include "pagewright/printing.h"
@@ -80,10 +80,10 @@ protected:
         renderPdf(document, pdf_);
     }
 
-    // The path of the PDF cups-pdf delivered, after checking its texts.
+    // The path of the PDF the queue delivered, after checking its texts.
     std::string expectDelivered(CupsServer& server, const std::string& title) {
         const std::string delivered = server.waitForPdf(title);
-        EXPECT_FALSE(delivered.empty()) << "cups-pdf wrote nothing into " << server.outputFolder() << "\n"
+        EXPECT_FALSE(delivered.empty()) << "the queue's backend wrote nothing into " << server.outputFolder() << "\n"
                                         << server.log();
         const std::string text = pdfText(delivered);
         EXPECT_NE(text.find("Owner Statement"), std::string::npos) << text;
@@ -102,17 +102,19 @@ TEST_F(Printing, JobReachesTheNamedQueueWithItsTexts) {
     {
         CupsServer server("brackwell-pdf");
         const std::string title = server.uniqueTitle();
-        printPdf(pdf_, server.queue(), title);
+        const PrintJob job = printPdf(pdf_, server.queue(), title);
+        EXPECT_EQ(job.queue, server.queue());
+        EXPECT_GT(job.id, 0);
         delivered = expectDelivered(server, title);
     }
-    // The test leaves nothing in the user's cups-pdf folder.
+    // The test leaves nothing behind.
     EXPECT_FALSE(std::filesystem::exists(delivered));
 }
 
 TEST_F(Printing, NoQueueNamedGoesToTheDefaultDestination) {
     CupsServer server("brackwell-default", true);
     const std::string title = server.uniqueTitle();
-    printPdf(pdf_, "", title);
+    EXPECT_EQ(printPdf(pdf_, "", title).queue, "brackwell-default");
     expectDelivered(server, title);
 }
 

@@ -124,6 +124,23 @@ TEST(DepreciationSection, TheSecondPropertyOfARunHasItsOwnBlockOrNone) {
     EXPECT_EQ(engine.emitted("Header").size(), 2u);
 }
 
+TEST(DepreciationSection, AChattelWhoseDepreciationOverflowsAddsNothingAndTheRunGoesOn) {
+    EngineScript script;
+    script.destination = destination::kJsonFile;
+    std::vector<std::string> scripts = kScripts;
+    scripts.push_back("statement/overflowing_chattel.sql");
+    StatementHarness harness(scripts, script);
+    clsReport report;
+    report.SetParam("DateFrom", Variant::fromDate(ole::fromCivil(2004, 4, 1)));
+    report.SetParam("DateTo", Variant::fromDate(ole::fromCivil(2005, 3, 31)));
+    report.SetParam("sPropertySelect", "('PD','PE')");
+    EXPECT_NO_THROW(report.PrintReport("owner"));
+    EXPECT_THAT(harness.boxes(), ElementsAre(testing::ShownBox{"General - YearDepn", "6 - Overflow"}));
+    auto& engine = harness.engines().last();
+    EXPECT_THAT(describe(engine.emitted("detail")), ::testing::Contains("detail code=Depreciation|group=|value=1183.33"));
+    EXPECT_EQ(engine.emitted("Header").size(), 2u) << "the second property is still printed";
+}
+
 TEST(DepreciationSection, WithoutDatesThePeriodIsEmptyAndNothingIsDepreciated) {
     EngineScript script;
     script.destination = destination::kJsonFile;

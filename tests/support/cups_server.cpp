@@ -1,7 +1,6 @@
 #include "support/cups_server.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -25,10 +24,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kBackend = "/usr/lib/cups/backend/cups-pdf";
-constexpr const char* kServerBin = "/usr/lib/cups";
-constexpr const char* kPpdFolder = "/usr/share/ppd/cups-pdf";
-constexpr const char* kCupsPdfConfig = "/etc/cups/cups-pdf.conf";
+constexpr const char* kSystemServerBin = "/usr/lib/cups";
+// A generic PostScript printer, from the driver file that comes with CUPS.
+constexpr const char* kGenericPostScript = "drv:///sample.drv/generic.ppd";
+constexpr const char* kSampleDriver = "/usr/share/cups/drv/sample.drv";
+// The backend script among the test sources; the server runs a copy of its own.
+constexpr const char* kBackendSource = BRACKWELL_SOURCE_DIR "/tests/support/pdf_backend.sh";
+constexpr const char* kBackendScheme = "brackwell-pdf";
 
 // The program's path in PATH or the system folders, or empty.
 std::string findProgram(const std::string& name) {
@@ -42,17 +44,6 @@ std::string findProgram(const std::string& name) {
         start = end + 1;
     }
     return {};
-}
-
-// The cups-pdf PPD, the one with options when both are there.
-std::string findPpd() {
-    std::error_code ec;
-    std::string found;
-    for (const auto& entry : fs::directory_iterator(kPpdFolder, ec)) {
-        if (entry.path().extension() != ".ppd") continue;
-        if (found.empty() || entry.path().filename() == "CUPS-PDF_opt.ppd") found = entry.path().string();
-    }
-    return found;
 }
 
 // Starts a program with its output going to `logPath`; returns its process id.
@@ -88,24 +79,6 @@ bool acceptsConnections(const std::string& socketPath) {
     return connected;
 }
 
-// cups-pdf's output folder for this user: its configuration's "Out" with ${HOME} and
-// ${USER} filled in, or its built-in default.
-std::string cupsPdfOutputFolder() {
-    std::string out = "${HOME}/PDF";
-    std::ifstream config(kCupsPdfConfig);
-    for (std::string line; std::getline(config, line);) {
-        if (line.rfind("Out", 0) != 0 || line.size() < 4 || !std::isspace(static_cast<unsigned char>(line[3]))) continue;
-        const std::size_t value = line.find_first_not_of(" \t", 3);
-        if (value != std::string::npos) out = line.substr(value, line.find_last_not_of(" \t\r") + 1 - value);
-    }
-    const passwd* user = ::getpwuid(::getuid());
-    if (user == nullptr) throw std::runtime_error("the user running the test has no passwd entry");
-    for (const auto& [name, value] : {std::pair<std::string, std::string>{"${HOME}", user->pw_dir}, {"${USER}", user->pw_name}}) {
-        for (std::size_t at; (at = out.find(name)) != std::string::npos;) out.replace(at, name.size(), value);
-    }
-    return out;
-}
-
 // A PDF is complete once its end-of-file marker is written.
 bool isCompletePdf(const fs::path& path) {
     const std::string content = readText(path.string());
@@ -119,10 +92,10 @@ std::string CupsServer::missingPrerequisite() {
     for (const char* tool : {"lpadmin", "cupsreject"}) {
         if (findProgram(tool).empty()) return std::string(tool) + " is not installed (package cups-client)";
     }
-    if (!fs::exists(kBackend)) return std::string("the cups-pdf backend ") + kBackend + " is not installed (package printer-driver-cups-pdf)";
-    if (findPpd().empty()) return std::string("no cups-pdf PPD in ") + kPpdFolder + " (package printer-driver-cups-pdf)";
-    if (!fs::exists(std::string(kServerBin) + "/filter/pdftops")) return "the CUPS pdftops filter is not installed (package cups-filters)";
-    if (::geteuid() != 0) return "a private cupsd must run as root to run the cups-pdf backend";
+    if (!fs::exists(kSampleDriver)) return std::string(kSampleDriver) + " is missing (package cups-common)";
+    if (!fs::exists(std::string(kSystemServerBin) + "/filter/pdftops")) return "the CUPS pdftops filter is not installed (package cups-filters)";
+    if (findProgram("gs").empty()) return "gs is not installed (package ghostscript)";
+    if (::geteuid() != 0) return "a private cupsd must run as root to run its backend as root";
     return {};
 }
 
@@ -131,10 +104,9 @@ CupsServer::CupsServer(std::string queue, bool makeDefault) : queue_(std::move(q
     start();
     try {
         // Without the pdftops renderer the queue turns text into outlines.
-        runTool("lpadmin", {"-p", queue_, "-E", "-v", "cups-pdf:/", "-P", findPpd(), "-o", "pdftops-renderer-default=pdftops"});
+        runTool("lpadmin", {"-p", queue_, "-E", "-v", std::string(kBackendScheme) + ":" + outputFolder_, "-m",
+                            kGenericPostScript, "-o", "pdftops-renderer-default=pdftops"});
         if (makeDefault) runTool("lpadmin", {"-d", queue_});
-        outputFolder_ = cupsPdfOutputFolder();
-        outputFolderExisted_ = fs::exists(outputFolder_);
     } catch (...) {
         stop();
         throw;
@@ -144,14 +116,6 @@ CupsServer::CupsServer(std::string queue, bool makeDefault) : queue_(std::move(q
 
 CupsServer::~CupsServer() {
     stop();
-    // With the server stopped no job can still arrive: remove every PDF delivered for a
-    // title of this process, including jobs a failed test never waited for.
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(outputFolder_, ec)) {
-        if (entry.path().filename().string().rfind(titlePrefix(), 0) == 0) fs::remove(entry.path(), ec);
-    }
-    // Only a folder that cups-pdf made for these jobs goes, and only when empty.
-    if (!outputFolderExisted_ && !outputFolder_.empty()) ::rmdir(outputFolder_.c_str());
     if (previousServer_) {
         ::setenv("CUPS_SERVER", previousServer_->c_str(), 1);
     } else {
@@ -177,7 +141,17 @@ void CupsServer::start() {
     // cupsd runs filters as the user lp, who must reach the spool inside this folder.
     fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
-    for (const char* sub : {"conf", "spool", "spool/tmp", "cache", "state", "log"}) fs::create_directories(root / sub);
+    for (const char* sub : {"conf", "spool", "spool/tmp", "cache", "state", "log", "pdf"}) fs::create_directories(root / sub);
+    outputFolder_ = (root / "pdf").string();
+    // The server's own program folder: the system's filters and helpers, and the PDF
+    // backend alone, which runs as root (mode 0700) and writes only into outputFolder_.
+    const fs::path serverBin = root / "serverbin";
+    fs::create_directories(serverBin / "backend");
+    for (const char* sub : {"filter", "daemon", "cgi-bin", "monitor", "notifier", "driver"})
+        fs::create_directory_symlink(fs::path(kSystemServerBin) / sub, serverBin / sub);
+    const fs::path backend = serverBin / "backend" / kBackendScheme;
+    fs::copy_file(kBackendSource, backend);
+    fs::permissions(backend, fs::perms::owner_all);
     socket_ = (root / "cups.sock").string();
     if (socket_.size() >= sizeof(sockaddr_un{}.sun_path)) {
         throw std::runtime_error("the temporary folder's path is too long for a Unix socket: " + socket_);
@@ -189,7 +163,7 @@ void CupsServer::start() {
         << "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
         << "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n  </Limit>\n</Policy>\n";
     std::ofstream(root / "conf" / "cups-files.conf") << "ServerRoot " << dir << "/conf\n"
-        << "ServerBin " << kServerBin << "\nDataDir /usr/share/cups\n"
+        << "ServerBin " << serverBin.string() << "\nDataDir /usr/share/cups\n"
         << "RequestRoot " << dir << "/spool\nTempDir " << dir << "/spool/tmp\n"
         << "CacheDir " << dir << "/cache\nStateDir " << dir << "/state\n"
         << "AccessLog " << dir << "/log/access_log\nErrorLog " << dir << "/log/error_log\n"
@@ -229,11 +203,9 @@ void CupsServer::stop() {
     pid_ = -1;
 }
 
-std::string CupsServer::titlePrefix() { return "brackwell-test-" + std::to_string(::getpid()) + "-"; }
-
 std::string CupsServer::uniqueTitle() const {
     static std::atomic<unsigned> counter{0};
-    return titlePrefix() + std::to_string(counter++);
+    return "brackwell-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
 }
 
 std::string CupsServer::waitForPdf(const std::string& title, std::chrono::seconds timeout) {
@@ -242,7 +214,7 @@ std::string CupsServer::waitForPdf(const std::string& title, std::chrono::second
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(outputFolder_, ec)) {
             const std::string name = entry.path().filename().string();
-            // cups-pdf adds to the title; the next character is never a letter or digit.
+            // The backend adds to the title; the next character is never a letter or digit.
             const bool ours = name.rfind(title, 0) == 0 && name.size() > title.size() &&
                               !std::isalnum(static_cast<unsigned char>(name[title.size()])) &&
                               entry.path().extension() == ".pdf";

@@ -2,15 +2,29 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
+#include "pagewright/atomic_file.h"
+#include "pagewright/interrupt.h"
 #include "pagewright/terminal_pager.h"
 #include "pagewright/text_renderer.h"
 
 namespace pagewright {
 
+namespace {
+
+void writeToStandardOutput(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+        raiseFileAccessError("standard output", std::strerror(errno));
+}
+
+}  // namespace
+
 // The pager, made on the first showing that has a terminal and kept while it is open.
+// Without one the pages go to standard output, unless the run was interrupted.
 class Preview::View {
 public:
     explicit View(PrintRequest onPrint) : onPrint_(std::move(onPrint)) {}
@@ -21,11 +35,10 @@ public:
             if (!pager_) pager_.emplace(onPrint_, STDIN_FILENO, STDOUT_FILENO);
             pager_->show(pages);
         }
-        if (isOpen()) return;
+        if (isOpen() || interruptRequested()) return;
         std::string text;
         for (std::size_t i = 0; i < pages.size(); ++i) text += (i > 0 ? "\f" : "") + pages[i];
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
+        writeToStandardOutput(text);
     }
 
     bool isOpen() const { return pager_ && pager_->isOpen(); }

@@ -1,10 +1,9 @@
 #include "pagewright/printing.h"
 
 #include <cups/cups.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,8 @@
 #include "pagewright/atomic_file.h"
 #include "pagewright/drawing.h"
 #include "pagewright/errors.h"
+#include "pagewright/interrupt.h"
+#include "platform/files.h"
 
 namespace pagewright {
 
@@ -44,29 +45,30 @@ struct DestinationFreer {
 class PrintFile {
 public:
     PrintFile() {
-        path_ = (std::filesystem::temp_directory_path() / "pagewright-print-XXXXXX.pdf").string();
-        int fd = ::mkstemps(path_.data(), 4);
-        if (fd < 0) raiseFileAccessError(path_, "cannot create a temporary file for printing");
-        ::close(fd);
+        const std::string base = (std::filesystem::temp_directory_path() / "pagewright-print.pdf").string();
+        if (int error = brackwell::platform::createUniqueFile(base, path_))
+            raiseFileAccessError(base, std::string("cannot create a temporary file for printing: ") + std::strerror(error));
+        removal_.emplace(path_);
     }
-    ~PrintFile() { ::unlink(path_.c_str()); }
+    ~PrintFile() { std::remove(path_.c_str()); }
     PrintFile(const PrintFile&) = delete;
     PrintFile& operator=(const PrintFile&) = delete;
     const std::string& path() const { return path_; }
 
 private:
     std::string path_;
+    std::optional<RemovedOnInterrupt> removal_;
 };
 
 }  // namespace
 
-void printDocument(const Document& document, const std::string& queue, const std::string& title) {
+std::optional<PrintJob> printDocument(const Document& document, const std::string& queue) {
     PrintFile file;
-    renderPdf(document, file.path());
-    printPdf(file.path(), queue, title);
+    if (!renderPdf(document, file.path())) return std::nullopt;
+    return printPdf(file.path(), queue, document.title);
 }
 
-void printPdf(const std::string& pdfPath, const std::string& queue, const std::string& title) {
+PrintJob printPdf(const std::string& pdfPath, const std::string& queue, const std::string& title) {
     if (!std::ifstream(pdfPath, std::ios::binary)) {
         throw brackwell::Error(kPathFileAccessError, kErrorSource,
                                "Path/File access error: cannot read \"" + pdfPath + "\" to print it: " +
@@ -99,6 +101,7 @@ void printPdf(const std::string& pdfPath, const std::string& queue, const std::s
         raisePrinterError("the printer queue \"" + std::string(destination->name) + "\" did not accept \"" + title +
                           "\": " + lastCupsError());
     }
+    return {destination->name, job};
 }
 
 }  // namespace pagewright

@@ -42,6 +42,24 @@ void dropCommonMargin(std::vector<std::vector<std::string>>& pages) {
     }
 }
 
+bool isBlank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
+
+// Keeps at most one blank line between texts and none above or below them: the page's
+// vertical spacing is for paper, and on a screen of 24 lines the header would otherwise
+// push the first figures off the first screen.
+void dropBlankRuns(std::vector<std::string>& lines) {
+    std::vector<std::string> kept;
+    for (std::string& line : lines) {
+        if (isBlank(line)) {
+            if (!kept.empty() && !kept.back().empty()) kept.emplace_back();
+        } else {
+            kept.push_back(std::move(line));
+        }
+    }
+    if (!kept.empty() && kept.back().empty()) kept.pop_back();
+    lines = std::move(kept);
+}
+
 bool startsCharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
 
 // The characters of a UTF-8 line.
@@ -73,7 +91,10 @@ bool TerminalPager::canRun(int inputFd, int outputFd) { return ::isatty(inputFd)
 
 void TerminalPager::show(std::vector<std::string> pages) {
     pages_.clear();
-    for (const std::string& page : pages) pages_.push_back(splitLines(page));
+    for (const std::string& page : pages) {
+        pages_.push_back(splitLines(page));
+        dropBlankRuns(pages_.back());
+    }
     if (pages_.empty()) pages_.emplace_back();
     dropCommonMargin(pages_);
     page_ = 0;

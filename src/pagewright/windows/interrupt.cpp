@@ -1,5 +1,9 @@
 #include <windows.h>
 
+#include <filesystem>
+#include <map>
+#include <mutex>
+
 #include "pagewright/interrupt.h"
 
 namespace pagewright {
@@ -7,32 +11,61 @@ namespace pagewright {
 namespace {
 
 volatile LONG interruptedFlag = 0;
-int watches = 0;
+LONG watches = 0;
 
-// The first Ctrl-C or Ctrl-Break marks the run cancelled; a second goes on to the next
-// handler, which ends the program as usual.
+// The temporary paths to remove when the console ends the program. Console control
+// handlers run on a thread of their own, so the list is locked.
+std::mutex registeredMutex;
+std::map<int, std::string> registered;
+int nextSlot = 0;
+
+void removeRegistered() {
+    std::lock_guard lock(registeredMutex);
+    for (const auto& [slot, path] : registered) {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+}
+
+// The first Ctrl-C or Ctrl-Break marks the run cancelled; a second, or the console closing,
+// removes the temporary paths and goes on to the next handler, which ends the program.
 BOOL WINAPI onConsoleControl(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    return ::InterlockedExchange(&interruptedFlag, 1) == 0;
+    const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+    if (interrupt && ::InterlockedExchange(&interruptedFlag, 1) == 0) return TRUE;
+    removeRegistered();
+    return FALSE;
 }
 
 }  // namespace
 
 InterruptWatch::InterruptWatch() {
-    if (watches++ > 0) return;
+    if (::InterlockedIncrement(&watches) > 1) return;
     interruptedFlag = 0;
     ::SetConsoleCtrlHandler(onConsoleControl, TRUE);
 }
 
 InterruptWatch::~InterruptWatch() {
-    if (--watches > 0) return;
+    if (::InterlockedDecrement(&watches) > 0) return;
     ::SetConsoleCtrlHandler(onConsoleControl, FALSE);
 }
 
 bool InterruptWatch::interrupted() const { return interruptedFlag != 0; }
 
+bool interruptRequested() { return watches > 0 && interruptedFlag != 0; }
+
 void noteInterrupt() { ::InterlockedExchange(&interruptedFlag, 1); }
 
 void setTerminalToRestore(int, const termios*) {}
+
+RemovedOnInterrupt::RemovedOnInterrupt(const std::string& path) {
+    std::lock_guard lock(registeredMutex);
+    slot_ = nextSlot++;
+    registered.emplace(slot_, path);
+}
+
+RemovedOnInterrupt::~RemovedOnInterrupt() {
+    std::lock_guard lock(registeredMutex);
+    registered.erase(slot_);
+}
 
 }  // namespace pagewright

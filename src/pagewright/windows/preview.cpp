@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "pagewright/drawing.h"
+#include "pagewright/page_painter.h"
 #include "pagewright/preview.h"
 #include "pagewright/preview_window.h"
 #include "platform/windows/wide_text.h"

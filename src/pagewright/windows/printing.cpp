@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "core/error.h"
-#include "pagewright/drawing.h"
+#include "pagewright/page_painter.h"
 #include "pagewright/errors.h"
+#include "pagewright/interrupt.h"
 #include "pagewright/printing.h"
 #include "platform/windows/wide_text.h"
 
@@ -50,10 +51,10 @@ std::wstring defaultPrinter() {
 }
 
 // A printer's device context with one document open on it; the document is ended, or
-// abandoned when the job failed, when it goes.
-class PrintJob {
+// abandoned when the job failed or was cancelled, when it goes.
+class SpoolerJob {
 public:
-    PrintJob(const std::wstring& printer, const std::string& shownName, const std::string& title) {
+    SpoolerJob(const std::wstring& printer, const std::string& shownName, const std::string& title) {
         HANDLE handle = nullptr;
         if (!::OpenPrinterW(const_cast<wchar_t*>(printer.c_str()), &handle, nullptr)) {
             raisePrinterError("the printer " + shownName + " cannot be opened: " + lastErrorText());
@@ -65,20 +66,23 @@ public:
         DOCINFOW document{};
         document.cbSize = sizeof document;
         document.lpszDocName = wideTitle.c_str();
-        if (::StartDocW(dc_, &document) <= 0) {
+        id_ = ::StartDocW(dc_, &document);
+        if (id_ <= 0) {
             const std::string reason = lastErrorText();
             ::DeleteDC(dc_);
             raisePrinterError("the printer " + shownName + " did not accept \"" + title + "\": " + reason);
         }
     }
-    ~PrintJob() {
+    ~SpoolerJob() {
         if (open_) ::AbortDoc(dc_);
         ::DeleteDC(dc_);
     }
-    PrintJob(const PrintJob&) = delete;
-    PrintJob& operator=(const PrintJob&) = delete;
+    SpoolerJob(const SpoolerJob&) = delete;
+    SpoolerJob& operator=(const SpoolerJob&) = delete;
 
     HDC dc() const { return dc_; }
+    // The spooler's number for the job.
+    int id() const { return id_; }
     void end() {
         open_ = false;
         if (::EndDoc(dc_) <= 0) raisePrinterError("the job could not be handed to the spooler: " + lastErrorText());
@@ -86,6 +90,7 @@ public:
 
 private:
     HDC dc_ = nullptr;
+    int id_ = 0;
     bool open_ = true;
 };
 
@@ -93,10 +98,11 @@ private:
 
 // Drawn with cairo's printing surface, which turns the pages into the printer's own GDI
 // calls; the paper's corner is the page's, whatever margin the printer cannot print on.
-void printDocument(const Document& document, const std::string& queue, const std::string& title) {
+std::optional<PrintJob> printDocument(const Document& document, const std::string& queue) {
     const std::wstring printer = queue.empty() ? defaultPrinter() : brackwell::platform::toWide(queue);
-    const std::string shownName = "\"" + brackwell::platform::fromWide(printer) + "\"";
-    PrintJob job(printer, shownName, title);
+    const std::string printerName = brackwell::platform::fromWide(printer);
+    const std::string shownName = "\"" + printerName + "\"";
+    SpoolerJob job(printer, shownName, document.title);
     const double scaleX = ::GetDeviceCaps(job.dc(), LOGPIXELSX) / 72.0;
     const double scaleY = ::GetDeviceCaps(job.dc(), LOGPIXELSY) / 72.0;
     const double offsetX = ::GetDeviceCaps(job.dc(), PHYSICALOFFSETX);
@@ -104,9 +110,12 @@ void printDocument(const Document& document, const std::string& queue, const std
     cairo_surface_t* surface = cairo_win32_printing_surface_create(job.dc());
     cairo_t* cairo = cairo_create(surface);
     std::string failure;
+    bool interrupted = false;
     {
         PagePainter painter(cairo);
         for (const Page& page : pagesOf(document)) {
+            interrupted = interruptRequested();
+            if (interrupted) break;
             if (::StartPage(job.dc()) <= 0) {
                 failure = "the printer refused a page: " + lastErrorText();
                 break;
@@ -132,7 +141,9 @@ void printDocument(const Document& document, const std::string& queue, const std
         failure = std::string("the pages could not be drawn: ") + cairo_status_to_string(status);
     }
     if (!failure.empty()) raisePrinterError(failure + " (printer " + shownName + ")");
+    if (interrupted) return std::nullopt;
     job.end();
+    return PrintJob{printerName, job.id()};
 }
 
 }  // namespace pagewright

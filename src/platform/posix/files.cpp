@@ -42,12 +42,28 @@ std::string componentFolder() {
     return folder;
 }
 
+std::optional<FileVersion> fileVersion(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+    return FileVersion{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                       static_cast<std::uint64_t>(status.st_size), nanoseconds(status.st_mtim),
+                       nanoseconds(status.st_ctim)};
+}
+
 int createUniqueFile(const std::string& base, std::string& created) {
     std::string name = base + ".XXXXXX";
     const int fd = ::mkstemp(name.data());
     if (fd < 0) return errno;
     ::fchmod(fd, 0644);
     ::close(fd);
+    created = std::move(name);
+    return 0;
+}
+
+int createUniqueFolder(const std::string& base, std::string& created) {
+    std::string name = base + "XXXXXX";
+    if (::mkdtemp(name.data()) == nullptr) return errno;
     created = std::move(name);
     return 0;
 }

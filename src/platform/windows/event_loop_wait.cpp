@@ -9,14 +9,16 @@ namespace brackwell::platform {
 
 namespace {
 
-// Hands the thread's pending window messages to their windows. A quit message is put back
-// for the thread's own message loop, which is the one to end on it.
+// Hands the thread's pending window messages to their windows, all but a quit message,
+// which stays for the thread's own message loop, the one to end on it. (A quit message
+// comes with any filter, so it is looked at before a message is taken.)
 void dispatchWindowMessages() {
     MSG message;
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE) && message.message != WM_QUIT) {
+        if (!::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) break;
         if (message.message == WM_QUIT) {
-            ::PostQuitMessage(static_cast<int>(message.wParam));
-            return;
+            ::PostQuitMessage(static_cast<int>(message.wParam));  // posted meanwhile
+            break;
         }
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
@@ -51,8 +53,9 @@ void EventLoop::dispatch(int timeoutMs) {
         if (polls_ != round) return;
     }
     const DWORD count = static_cast<DWORD>(handles.size());
-    const DWORD woken =
-        ::MsgWaitForMultipleObjectsEx(count, handles.data(), wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    // Every message there was has been dispatched (or is a quit message, left alone), so new
+    // input alone ends the wait early.
+    const DWORD woken = ::MsgWaitForMultipleObjectsEx(count, handles.data(), wait, QS_ALLINPUT, 0);
     if (woken < WAIT_OBJECT_0 + count) {
         auto it = sources_.find(ids[woken - WAIT_OBJECT_0]);
         if (it != sources_.end()) {

@@ -40,15 +40,34 @@ std::string componentFolder() {
     return folder;
 }
 
-int createUniqueFile(const std::string& base, std::string& created) {
+std::optional<FileVersion> fileVersion(const std::string& path) {
+    HANDLE file = ::CreateFileW(toWide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION information{};
+    FILE_BASIC_INFO basic{};
+    const bool read = ::GetFileInformationByHandle(file, &information) &&
+                      ::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic);
+    ::CloseHandle(file);
+    if (!read) return std::nullopt;
+    auto wide = [](DWORD high, DWORD low) { return std::uint64_t{high} << 32 | low; };
+    return FileVersion{information.dwVolumeSerialNumber, wide(information.nFileIndexHigh, information.nFileIndexLow),
+                       wide(information.nFileSizeHigh, information.nFileSizeLow), basic.LastWriteTime.QuadPart,
+                       basic.ChangeTime.QuadPart};
+}
+
+namespace {
+
+// Tries `base` with random suffixes until `create` makes one that did not exist; 0 or the
+// errno of the failure.
+template <typename Create>
+int createUnique(const std::string& base, std::string& created, Create create) {
     std::random_device seed;
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = base + "." + std::to_string(random() % 1000000);
-        HANDLE file = ::CreateFileW(toWide(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(file);
+        const std::string name = base + std::to_string(random() % 1000000);
+        if (create(toWide(name))) {
             created = name;
             return 0;
         }
@@ -57,6 +76,22 @@ int createUniqueFile(const std::string& base, std::string& created) {
             return error == ERROR_ACCESS_DENIED ? EACCES : error == ERROR_PATH_NOT_FOUND ? ENOENT : EIO;
     }
     return EEXIST;
+}
+
+}  // namespace
+
+int createUniqueFile(const std::string& base, std::string& created) {
+    return createUnique(base + ".", created, [](const std::wstring& name) {
+        HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        ::CloseHandle(file);
+        return true;
+    });
+}
+
+int createUniqueFolder(const std::string& base, std::string& created) {
+    return createUnique(base, created,
+                        [](const std::wstring& name) { return ::CreateDirectoryW(name.c_str(), nullptr) != 0; });
 }
 
 bool appendToTextFile(const std::string& path, const std::string& text) {

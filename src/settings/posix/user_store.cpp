@@ -8,14 +8,17 @@
 
 #include "core/error.h"
 #include "settings/ini_file.h"
+#include "settings/registry.h"
 #include "settings/settings.h"
 #include "settings/store_file.h"
+#include "settings/user_store.h"
 
 namespace brackwell {
 
 namespace {
 
-// Run-time errors of the per-user store.
+constexpr std::uint32_t kReadBufferSize = 1024;
+// Run-time errors of the stores' files.
 constexpr std::int32_t kInvalidArgument = 5;
 constexpr std::int32_t kPathFileAccessError = 75;
 
@@ -35,6 +38,26 @@ IniFile loadUserStore(const std::string& path) {
     IniFile file = IniFile::parse(text.content);
     reportProblems(path, file.problems());
     return file;
+}
+
+// A decimal text that a REG_DWORD holds: digits only, at most 4294967295.
+std::optional<std::uint32_t> dwordOf(const std::string& text) {
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const unsigned long long number = std::stoull(text);
+    if (number > 0xFFFFFFFFull) return std::nullopt;
+    return static_cast<std::uint32_t>(number);
+}
+
+std::string registryErrorText(std::int32_t code) {
+    switch (code) {
+        case kErrorAccessDenied: return "this user may not write it";
+        case kErrorPathNotFound: return "its folder does not exist";
+        case kErrorDiskFull: return "the disk is full";
+        case kErrorBadDatabase: return "it is not a registry export file that can be rewritten";
+        case kErrorInvalidParameter: return "a section or key cannot hold a line break";
+        default: return "system error " + std::to_string(code);
+    }
 }
 
 }  // namespace
@@ -65,7 +88,7 @@ std::string userStorePath() {
     return home + "/.config" + kRelative;
 }
 
-std::optional<std::string> ReadUserSetting(const std::string& sSection, const std::string& sKey) {
+std::optional<std::string> userStoreValue(const std::string& sSection, const std::string& sKey) {
     return loadUserStore(userStorePath()).value(sSection, sKey);
 }
 
@@ -73,7 +96,7 @@ void WriteUserSetting(const std::string& sSection, const std::string& sKey, cons
     if (auto why = IniFile::unwritable(sSection, sKey, sValue))
         throw Error(kInvalidArgument, kComponentSource,
                     "cannot store the setting " + sSection + "/" + sKey + ": " + *why);
-    std::string path = userStorePath();
+    const std::string path = userStorePath();
     IniFile file = loadUserStore(path);
     file.setValue(sSection, sKey, sValue);
     std::error_code ec;
@@ -81,6 +104,36 @@ void WriteUserSetting(const std::string& sSection, const std::string& sKey, cons
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
     if (ec) throw userStoreError("write", path, ec.value());
     if (int error = replaceFile(path, file.text())) throw userStoreError("write", path, error);
+}
+
+void WriteMachineSetting(const std::string& sSection, const std::string& sKey, const std::string& sValue) {
+    const std::string path = machineStorePath();
+    RegistryStore store(path);
+    RegistryKey key;
+    std::int32_t error = store.createKey(HKEY_LOCAL_MACHINE, std::string(kSettingsKey) + "\\" + sSection, key);
+    if (error == kErrorSuccess) {
+        // Stored with its terminating zero, as the registry's own tools store text, so that
+        // the file shows it as plain "text".
+        std::uint32_t type = REG_SZ;
+        std::string data = sValue + '\0';
+        std::array<unsigned char, kReadBufferSize> buffer{};
+        std::uint32_t size = kReadBufferSize;
+        std::uint32_t storedType = 0;
+        const std::optional<std::uint32_t> number = dwordOf(sValue);
+        if (number && store.queryValue(key, sKey, storedType, buffer.data(), size) == kErrorSuccess &&
+            storedType == REG_DWORD) {
+            type = REG_DWORD;
+            data.clear();
+            for (int shift = 0; shift < 32; shift += 8) data += static_cast<char>(*number >> shift & 0xFF);
+        }
+        error = store.setValue(key, sKey, type, data);
+        store.closeKey(key);
+    }
+    if (error != kErrorSuccess) {
+        throw Error(kPathFileAccessError, kComponentSource,
+                    "cannot write the setting " + sSection + "/" + sKey + " to the machine-wide settings file " +
+                        path + ": " + registryErrorText(error));
+    }
 }
 
 }  // namespace brackwell

@@ -5,6 +5,7 @@
 
 #include "core/error.h"
 #include "platform/windows/wide_text.h"
+#include "settings/user_store.h"
 
 namespace brackwell {
 
@@ -26,7 +27,7 @@ Error userStoreError(const std::string& what, const std::string& sSection, LSTAT
 
 }  // namespace
 
-std::optional<std::string> ReadUserSetting(const std::string& sSection, const std::string& sKey) {
+std::optional<std::string> userStoreValue(const std::string& sSection, const std::string& sKey) {
     HKEY key = nullptr;
     if (::RegOpenKeyExW(HKEY_CURRENT_USER, sectionKey(sSection).c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return std::nullopt;

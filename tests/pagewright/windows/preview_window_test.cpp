@@ -14,7 +14,7 @@
 #include "pagewright/preview_window.h"
 #include "platform/event_loop.h"
 #include "platform/windows/wide_text.h"
-#include "sample_layout.h"
+#include "pagewright/sample_layout.h"
 #include "support/temp_dir.h"
 
 namespace pagewright {

@@ -1,0 +1,1 @@
+where a =x😀'x and n = '😀' and b = false

@@ -1,0 +1,1 @@
+where a = true and b = 'true' and c = '
