@@ -2,18 +2,24 @@
 // and drives it through the _clsReport vtable. Its arguments are the parameters to set,
 // NAME=VALUE: DateFrom and DateTo take OLE day numbers (passed as dates), bTax True or
 // False (a Boolean), anything else is text. It prints what each call answered and exits 1
-// when PrintReport failed.
+// when PrintReport failed. A user of its own answers the component's message boxes with OK
+// and says what they said; with the word "press" among the arguments, the user also presses
+// Print on the shown preview, says what its status line then told, and presses Close.
 //
-//   host.exe DateFrom=38139 DateTo=38503 sFrom="1 June 2004" ... sPropertySelect="('P1')"
+//   host.exe DateFrom=38139 DateTo=38503 sFrom="1 June 2004" ... sPropertySelect="('P1')" [press]
 
 #include <windows.h>
 #include <oleauto.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <thread>
 
 #include "brackwell_idl.h"
+#include "pagewright/preview_window.h"
 
 namespace {
 
@@ -65,6 +71,68 @@ void yearServices(_clsReport* report, DATE dateTo) {
     if (SUCCEEDED(hr)) std::wprintf(L"YearDepn: %.2f %.2f\n", opening, depreciation); else printFailure("YearDepn", hr);
 }
 
+std::wstring statusLine(HWND preview) {
+    wchar_t text[512] = {};
+    ::GetWindowTextW(::FindWindowExW(preview, nullptr, L"STATIC", nullptr), text, 512);
+    return text;
+}
+
+// Waits up to two minutes for `done` to hold, looking every tenth of a second.
+template <typename Condition>
+bool waitFor(Condition done) {
+    using namespace std::chrono_literals;
+    for (auto deadline = std::chrono::steady_clock::now() + 120s; std::chrono::steady_clock::now() < deadline;) {
+        if (done()) return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return done();
+}
+
+// Answers a message box of the component, if one is shown, with OK, and says what it said.
+void answerMessageBox() {
+    HWND box = ::FindWindowW(L"#32770", nullptr);
+    if (box == nullptr) return;
+    wchar_t title[256] = {};
+    wchar_t text[1024] = {};
+    ::GetWindowTextW(box, title, 256);
+    ::GetDlgItemTextW(box, 0xFFFF, text, 1024);
+    std::wprintf(L"Message box: %ls: %ls\n", title, text);
+    ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    for (int wait = 0; wait < 100 && ::IsWindow(box); ++wait) ::Sleep(20);
+}
+
+// Presses Print on the shown preview, then, once the status line says how printing went,
+// Close; each press a posted command, as a click on the button sends.
+void pressPrintThenClose(HWND preview) {
+    namespace ids = pagewright::preview_window;
+    std::wprintf(L"Preview shown: %ls\n", statusLine(preview).c_str());
+    ::PostMessageW(preview, WM_COMMAND, MAKEWPARAM(ids::kPrint, BN_CLICKED), 0);
+    // The status line reads "Page N of M", then the outcome of printing after four blanks.
+    std::wstring outcome;
+    waitFor([&] {
+        outcome = statusLine(preview);
+        return outcome.find(L"    ") != std::wstring::npos && outcome.find(L"Printing...") == std::wstring::npos;
+    });
+    std::wprintf(L"Preview after Print: %ls\n", outcome.c_str());
+    ::PostMessageW(preview, WM_COMMAND, MAKEWPARAM(ids::kClose, BN_CLICKED), 0);
+}
+
+// The user, on a thread of their own while the host's thread makes its calls, until `done`:
+// answers each message box with OK, and, when `press`, works the preview once it is shown.
+void attend(bool press, const std::atomic<bool>& done) {
+    using namespace std::chrono_literals;
+    while (!done) {
+        answerMessageBox();
+        if (press) {
+            if (HWND preview = ::FindWindowW(pagewright::preview_window::kClassName, nullptr)) {
+                pressPrintThenClose(preview);
+                press = false;
+            }
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -80,8 +148,10 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     DATE dateTo = 0;
+    bool press = false;
     for (int i = 1; i < argc; ++i) {
         const std::wstring argument = argv[i];
+        press = press || argument == L"press";
         const std::size_t equals = argument.find(L'=');
         if (equals == std::wstring::npos) continue;
         const std::wstring name = argument.substr(0, equals);
@@ -94,6 +164,8 @@ int wmain(int argc, wchar_t** argv) {
         if (FAILED(hr)) printFailure("SetParam", hr);
     }
 
+    std::atomic<bool> done{false};
+    std::thread user(attend, press, std::cref(done));
     for (const wchar_t* name : {L"bOwner", L"bowner", L"DateFrom"}) {
         BSTR parameter = ::SysAllocString(name);
         VARIANT_BOOL used = VARIANT_FALSE;
@@ -115,6 +187,8 @@ int wmain(int argc, wchar_t** argv) {
     if (SUCCEEDED(hr)) std::wprintf(L"PrintReport: done\n"); else printFailure("PrintReport", hr);
     // The options row is open now: the services answer from the database's year-end month.
     yearServices(report, dateTo);
+    done = true;
+    user.join();
 
     report->Release();  // the engine writes its file as it goes
     ::CoUninitialize();

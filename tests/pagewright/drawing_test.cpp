@@ -11,18 +11,16 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <regex>
 #include <sstream>
-#include <tuple>
 
 #include "core/error.h"
 #include "pagewright/engine.h"
 #include "pagewright/interrupt.h"
+#include "pagewright/pdf_reading.h"
 #include "sample_layout.h"
 #include "support/temp_dir.h"
 
@@ -34,38 +32,10 @@ namespace pagewright {
 namespace {
 
 using brackwell::testing::TempDir;
+using testing::run;
+using testing::Word;
+using testing::wordsOf;
 namespace fs = std::filesystem;
-
-// Runs a command and returns what it printed; a failing command fails the test.
-std::string run(const std::string& command) {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot run " << command;
-        return output;
-    }
-    char buffer[4096];
-    std::size_t read;
-    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, read);
-    EXPECT_EQ(::pclose(pipe), 0) << command;
-    return output;
-}
-
-struct Word {
-    std::string text;
-    double xMin, yMin, xMax, yMax;  // points
-};
-
-// The words of a PDF with their boxes, as `pdftotext -bbox` reports them.
-std::vector<Word> wordsOf(const std::string& pdf) {
-    const std::string html = run("pdftotext -bbox '" + pdf + "' -");
-    const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
-    std::vector<Word> words;
-    for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it) {
-        words.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
-    }
-    return words;
-}
 
 const Word* findWord(const std::vector<Word>& words, const std::string& text) {
     for (const Word& word : words) {
@@ -595,35 +565,7 @@ TEST(DrawingReference, MatchesTheOtherSystemsDrawing) {
         engine.Show();
     }
 
-    const std::string theirPdf = (theirs / "statement.pdf").string();
-    // The lines as laid out, less blank ones: how many blank lines pdftotext puts between two
-    // lines turns on a fraction of a point, which the word positions below hold to.
-    auto printedLines = [](const std::string& pdf) {
-        std::istringstream text(run("pdftotext -layout '" + pdf + "' -"));
-        std::string lines;
-        for (std::string line; std::getline(text, line);) {
-            if (line.find_first_not_of(" \f") != std::string::npos) lines += line + "\n";
-        }
-        return lines;
-    };
-    EXPECT_EQ(printedLines(theirPdf), printedLines(pdf));
-    // Matched word for word, whatever order pdftotext reads lines that lie a hair apart in.
-    auto byTextAndPlace = [](std::vector<Word> words) {
-        std::sort(words.begin(), words.end(), [](const Word& a, const Word& b) {
-            return std::tie(a.text, a.yMin, a.xMin) < std::tie(b.text, b.yMin, b.xMin);
-        });
-        return words;
-    };
-    const std::vector<Word> ours = byTextAndPlace(wordsOf(pdf));
-    const std::vector<Word> their = byTextAndPlace(wordsOf(theirPdf));
-    ASSERT_EQ(their.size(), ours.size());
-    for (std::size_t i = 0; i < ours.size(); ++i) {
-        EXPECT_EQ(their[i].text, ours[i].text);
-        EXPECT_NEAR(their[i].xMin, ours[i].xMin, 0.5) << ours[i].text;
-        EXPECT_NEAR(their[i].xMax, ours[i].xMax, 0.5) << ours[i].text;
-        EXPECT_NEAR(their[i].yMin, ours[i].yMin, 0.5) << ours[i].text;
-        EXPECT_NEAR(their[i].yMax, ours[i].yMax, 0.5) << ours[i].text;
-    }
+    testing::expectSamePdf((theirs / "statement.pdf").string(), pdf);
 
     for (int page = 1; page <= 2; ++page) {
         const Image mine(pngPagePath(png, page, 2));

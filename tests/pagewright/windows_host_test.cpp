@@ -1,0 +1,139 @@
+// The Windows build's C++ host (tests/com/host.cpp) under Wine, driven from the Linux build
+// so that it can print into a private CUPS server and be held against the Linux command:
+// the host creates clsReport through COM from the registered DLLs, as the host application
+// does. BRACKWELL_WINDOWS_BUILD names the Windows build's folder; without it, or without
+// the shared fixtures, the tests skip.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "pagewright/pdf_reading.h"
+#include "support/cups_server.h"
+#include "support/temp_dir.h"
+
+namespace pagewright {
+namespace {
+
+namespace fs = std::filesystem;
+using brackwell::testing::CupsServer;
+using brackwell::testing::TempDir;
+using testing::run;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+
+// Two owners' properties of the sample database, and a period it holds transactions in.
+constexpr const char* kSelection = "('BAY5','CEDAR10')";
+constexpr const char* kHostPeriod = "DateFrom=38139 DateTo=38503 'sFrom=1 June 2004' 'sTo=31 May 2005'";
+constexpr const char* kLinuxPeriod = "--from 2004-06-01 --to 2005-05-31";
+
+// How Wine names a file of the Linux side.
+std::string windowsPath(const fs::path& path) {
+    std::string text = "Z:" + path.string();
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
+// `text` as one shell word.
+std::string shellWord(const std::string& text) {
+    std::string word = "'";
+    for (char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
+class WindowsHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* build = std::getenv("BRACKWELL_WINDOWS_BUILD");
+        if (build == nullptr || *build == '\0') GTEST_SKIP() << "BRACKWELL_WINDOWS_BUILD names no Windows build";
+        const fs::path database = fs::path(BRACKWELL_SHARED_FIXTURES) / "mdb" / "host_sample.db";
+        if (!fs::exists(database)) GTEST_SKIP() << "the shared fixtures are missing: " << database;
+        bin_ = fs::path(build) / "bin";
+        prefix_ = (fs::path(build) / "wine-prefix-host").string();
+        fs::create_directories(dir_.path() / "data");
+        fs::copy_file(database, dir_.path() / "data" / "property.mdb");
+        // A logo named relative to the working folder reads the same on both systems.
+        fs::copy_file(bin_ / "reportlogo.bmp", dir_.path() / "logo.bmp");
+        for (const char* server : {"brackwell.dll", "pagewright.dll"}) wine("regsvr32 /s " + shellWord(windowsPath(bin_ / server)));
+        setting("HKLM\\SOFTWARE\\Tollhaven\\Settings", "apppath", "REG_SZ", windowsPath(dir_.path() / "data"));
+        setting("HKLM\\SOFTWARE\\Tollhaven\\Configure", "ReportLogo", "REG_SZ", "logo.bmp");
+    }
+
+    void TearDown() override {
+        if (prefix_.empty()) return;
+        for (const char* key : {"HKLM\\SOFTWARE\\Tollhaven", "HKCU\\Software\\Pagewright"}) {
+            wine("reg delete " + shellWord(key) + " /f");
+        }
+    }
+
+    // Runs a Windows program of the build, or one of Wine's, in the tests' prefix with Wine's
+    // null graphics driver, so that the preview window can exist; what it printed.
+    std::string wine(const std::string& command) const {
+        return run("cd " + shellWord(dir_.path().string()) + " && BRACKWELL_WINE_GRAPHICS=null " +
+                   shellWord(std::string(BRACKWELL_SOURCE_DIR) + "/cmake/wine-run.sh") + " " + shellWord(prefix_) + " " +
+                   command + " 2>&1");
+    }
+
+    void setting(const std::string& key, const std::string& name, const std::string& type, const std::string& value) const {
+        wine("reg add " + shellWord(key) + " /v " + name + " /t " + type + " /d " + shellWord(value) + " /f");
+    }
+
+    // The host's run of the owner statement for the selection, with `more` arguments: what
+    // it printed, with Linux line ends.
+    std::string host(const std::string& more = "") const {
+        std::string output = wine(shellWord((bin_ / "host.exe").string()) + " " + kHostPeriod + " " +
+                                  shellWord(std::string("sPropertySelect=") + kSelection) + " " + more);
+        output.erase(std::remove(output.begin(), output.end(), '\r'), output.end());
+        return output;
+    }
+
+    TempDir dir_;
+    fs::path bin_;
+    std::string prefix_;
+};
+
+// Destination 0 shows the preview; Print rebuilds the statement for the printer while it
+// stays open, through the spooler into CUPS (Wine's printers are the CUPS server's
+// queues); Close ends the component's wait and PrintReport returns.
+TEST_F(WindowsHost, ThePreviewPrintsThroughTheSpoolerAndCloseEndsTheRun) {
+    const std::string missing = CupsServer::missingPrerequisite();
+    if (!missing.empty()) GTEST_SKIP() << "no private CUPS server here: " << missing;
+    CupsServer server("brackwell-pdf", true);
+    setting("HKCU\\Software\\Pagewright\\Report", "Destination", "REG_DWORD", "0");
+    setting("HKCU\\Software\\Pagewright\\Report", "Printer", "REG_SZ", server.queue());
+
+    const std::string output = host("press");
+    EXPECT_THAT(output, HasSubstr("Preview shown: Page 1 of 2\n"));
+    EXPECT_THAT(output, MatchesRegex("(.*\n)?Preview after Print: Page 1 of 2    Sent to the printer brackwell-pdf as "
+                                     "job [0-9]+\n(.*\n)?PrintReport: done\n.*"));
+    const std::string delivered = server.waitForPdf("owner");
+    ASSERT_FALSE(delivered.empty()) << "the queue's backend wrote nothing into " << server.outputFolder() << "\n"
+                                    << server.log();
+    const std::string text = run("pdftotext -layout " + shellWord(delivered) + " -");
+    for (const char* expected : {"BAY5", "CEDAR10"}) EXPECT_THAT(text, HasSubstr(expected));
+}
+
+// Destination 6 writes the PDF that the Linux command writes for the same database, period
+// and settings: the same printed lines, every word within half a point.
+TEST_F(WindowsHost, ThePdfMatchesTheLinuxCommands) {
+    const std::string command = std::string(BRACKWELL_BINARY_DIR) + "/brackwell";
+    if (!fs::exists(command)) GTEST_SKIP() << command << " is not built";
+    const std::string windowsPdf = dir_.file("windows.pdf");
+    setting("HKCU\\Software\\Pagewright\\Report", "Destination", "REG_DWORD", "6");
+    setting("HKCU\\Software\\Pagewright\\Report", "OutputFile", "REG_SZ", windowsPath(windowsPdf));
+    EXPECT_THAT(host(), HasSubstr("PrintReport: done\n"));
+
+    std::ofstream(dir_.file("user.ini")) << "[Settings]\napppath=" << dir_.file("data") << "\n[Configure]\nReportLogo=logo.bmp\n";
+    run("cd " + shellWord(dir_.path().string()) + " && LC_ALL=C.UTF-8 BRACKWELL_MACHINE_REGISTRY=none/machine.reg " +
+        "BRACKWELL_USER_SETTINGS=user.ini " + shellWord(command) + " statement " + kLinuxPeriod + " --select " +
+        shellWord(kSelection) + " --output linux.pdf");
+    testing::expectSamePdf(windowsPdf, dir_.file("linux.pdf"));
+}
+
+}  // namespace
+}  // namespace pagewright
