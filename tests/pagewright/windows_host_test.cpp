@@ -115,7 +115,8 @@ TEST_F(WindowsHost, ThePreviewPrintsThroughTheSpoolerAndCloseEndsTheRun) {
     ASSERT_FALSE(delivered.empty()) << "the queue's backend wrote nothing into " << server.outputFolder() << "\n"
                                     << server.log();
     const std::string text = run("pdftotext -layout " + shellWord(delivered) + " -");
-    for (const char* expected : {"BAY5", "CEDAR10"}) EXPECT_THAT(text, HasSubstr(expected));
+    for (const char* expected : {"Profit and Loss Statement", "Transactions From 1 June 2004 to 31 May 2005", "BAY5", "CEDAR10"})
+        EXPECT_THAT(text, HasSubstr(expected));
 }
 
 // Destination 6 writes the PDF that the Linux command writes for the same database, period
