@@ -81,6 +81,8 @@ std::size_t quotedEnd(std::string_view s, std::size_t i, std::string* content = 
 }  // namespace
 
 std::optional<QueryShape> shapeOf(std::string_view s) {
+    // SQLite reads a text only up to a NUL character.
+    if (s.find('\0') != std::string_view::npos) return std::nullopt;
     QueryShape shape;
     shape.text.reserve(s.size());
     // Paren depths at which an ORDER BY, GROUP BY or PARTITION BY is being read: no value is
@@ -163,7 +165,7 @@ std::optional<QueryShape> shapeOf(std::string_view s) {
             lastWord = current;
             lastWordEnd = end;
             i = end;
-        } else if (c == '\0' || c == '?' || c == ':' || c == '@' || c == '$' ||
+        } else if (c == '?' || c == ':' || c == '@' || c == '$' ||
                    (c == '-' && i + 1 < s.size() && s[i + 1] == '-') ||
                    (c == '/' && i + 1 < s.size() && s[i + 1] == '*')) {
             return std::nullopt;

@@ -89,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(QueryShapes, ANulCharacterLeavesNoShape) {
     EXPECT_FALSE(shapeOf(std::string_view("where a = 1\0 or b = 2", 21)));
+    EXPECT_FALSE(shapeOf(std::string_view("where a = 'x\0y'", 16)));
 }
 
 }  // namespace

@@ -11,12 +11,14 @@
 #include "data/sqlite_database.h"
 #include "data/sqlite_script.h"
 #include "data/statement_cache.h"
+#include "support/query_answer.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
 namespace brackwell::dao {
 namespace {
 
+using brackwell::testing::queryAnswer;
 using brackwell::testing::ScopedEnvironment;
 using brackwell::testing::TempDir;
 
@@ -34,31 +36,6 @@ CREATE TABLE [t 4] ([col 2] INTEGER, [3] TEXT);
 INSERT INTO [t 4] VALUES (5, 'five'), (6, 'six');
 )sql";
 
-// Everything a query answers, as text: each field's name and type, then row by row every
-// value with its type and the field's type once read; or the error with number and source.
-std::string outcome(Database& db, const std::string& sql) {
-    std::string out;
-    try {
-        RecordsetPtr rs = db.OpenRecordset(sql);
-        Fields& fields = rs->Fields();
-        for (int i = 0; i < fields.Count(); ++i)
-            out += fields.Item(i).Name() + ":" + std::to_string(static_cast<int>(fields.Item(i).Type())) + " ";
-        out += rs->BOF() ? "| empty" : "|";
-        for (; !rs->Eof(); rs->MoveNext()) {
-            out += "\n";
-            for (int i = 0; i < fields.Count(); ++i) {
-                const Variant value = fields.Item(i).Value();
-                out += std::to_string(static_cast<int>(value.type())) + "/" +
-                       std::to_string(static_cast<int>(fields.Item(i).Type())) + ":" +
-                       (value.isNull() ? "Null" : value.toText()) + " ";
-            }
-        }
-    } catch (const Error& e) {
-        out += "error " + std::to_string(e.number()) + " (" + e.source() + "): " + e.description();
-    }
-    return out;
-}
-
 class CachedStatements : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,8 +51,8 @@ protected:
     // Runs the query once on each engine; both must answer alike. Returns the answer.
     std::string expectAlike(const std::string& sql) {
         SCOPED_TRACE(sql);
-        const std::string expected = outcome(*uncached_, sql);
-        EXPECT_EQ(outcome(*cached_, sql), expected);
+        const std::string expected = queryAnswer(*uncached_, sql);
+        EXPECT_EQ(queryAnswer(*cached_, sql), expected);
         return expected;
     }
 
@@ -133,6 +110,7 @@ TEST_F(CachedStatements, AnswerEveryQueryAsItsOwnTextDoes) {
         "select code from owner where code = 'O'Brien'",
         "select code from owner where code = ?",
         "select code from owner where code = 'O1' -- the owner's\n",
+        std::string("select code from owner where code = 'O\0' or code = 'O1'", 55),
         "",
         "explain select code from owner where code = 'O1'",
         "explain query plan select code from owner where code = 'O1'",
