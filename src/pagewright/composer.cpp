@@ -150,24 +150,24 @@ Document Composer::document() const {
     return document;
 }
 
-std::vector<EmittedPage> Composer::emittedPages() const {
+void Composer::visitEmitted(EmittedVisitor& visitor) const {
     const int pages = pageCount();
-    std::vector<EmittedPage> out(static_cast<std::size_t>(pages));
     for (int i = 0; i < pages; ++i) {
-        EmittedPage& page = out[static_cast<std::size_t>(i)];
-        page.number = i + 1;
+        visitor.page(i + 1);
         if (static_cast<std::size_t>(i) >= pages_.size()) continue;
         for (const auto& placed : pages_[static_cast<std::size_t>(i)].sections) {
-            EmittedSection section{placed.section->name, {}};
+            visitor.section(placed.section->name);
             for (std::size_t e = 0; e < placed.section->elements.size(); ++e) {
                 const std::string& name = controlName(placed.section->elements[e]);
                 if (name.empty()) continue;
-                section.controls.push_back({name, resolve(placed.texts[e], placed.hasFields[e], page.number, pages)});
+                if (placed.hasFields[e]) {
+                    visitor.control(name, resolve(placed.texts[e], true, i + 1, pages));
+                } else {
+                    visitor.control(name, placed.texts[e]);
+                }
             }
-            page.sections.push_back(std::move(section));
         }
     }
-    return out;
 }
 
 }  // namespace pagewright

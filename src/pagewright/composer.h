@@ -14,21 +14,15 @@
 
 namespace pagewright {
 
-// One named control of an emitted section and the text it was emitted with.
-struct EmittedControl {
-    std::string name;
-    std::string text;
-};
-
-struct EmittedSection {
-    std::string name;
-    std::vector<EmittedControl> controls;
-};
-
-// What the component emitted onto one page, in order; the engine's own bands are not in it.
-struct EmittedPage {
-    int number = 1;
-    std::vector<EmittedSection> sections;
+// Receives what the component emitted, page by page and in order (the engine's own bands
+// are not in it): each page, each section emitted onto it, and each named control of that
+// section with the text it shows on the page.
+class EmittedVisitor {
+public:
+    virtual ~EmittedVisitor() = default;
+    virtual void page(int number) = 0;
+    virtual void section(const std::string& name) = 0;
+    virtual void control(const std::string& name, const std::string& text) = 0;
 };
 
 class Composer {
@@ -46,8 +40,9 @@ public:
 
     // The laid-out pages with every field resolved; always at least one page.
     Document document() const;
-    // The emitted sections page by page, texts resolved as on the page.
-    std::vector<EmittedPage> emittedPages() const;
+    // Walks the emitted sections page by page, texts resolved as on the page; every page
+    // is visited, the first even when nothing was emitted.
+    void visitEmitted(EmittedVisitor& visitor) const;
 
     int pageCount() const;
 

@@ -208,9 +208,7 @@ Document Engine::document() const {
     return document;
 }
 
-std::vector<EmittedPage> Engine::emittedPages() const {
-    return composer_ ? composer_->emittedPages() : std::vector<EmittedPage>{};
-}
+std::string Engine::json() { return renderJson(composer("writing the JSON export")); }
 
 void Engine::checkOutput() const {
     if (options_.outputPath.empty()) {
@@ -229,7 +227,7 @@ void Engine::writeExport() {
     unwritten_ = false;
     switch (options_.destination) {
         case codes::kPdfFile: renderPdf(document(), path); break;
-        case codes::kJsonFile: writeText(path, renderJson(emittedPages())); break;
+        case codes::kJsonFile: writeText(path, json()); break;
         case codes::kTextFile: writeText(path, renderText(document())); break;
         default: renderPng(document(), path); break;
     }

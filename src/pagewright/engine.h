@@ -70,7 +70,7 @@ public:
     // The print jobs the printer destination sent, in order.
     const std::vector<PrintJob>& printJobs() const { return printJobs_; }
     // The sections emitted so far, page by page, as the JSON export lists them.
-    std::vector<EmittedPage> emittedPages() const;
+    std::string json();
 
 private:
     Composer& composer(const char* operation);

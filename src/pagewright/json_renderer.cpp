@@ -59,32 +59,64 @@ void appendString(std::string& out, const std::string& text) {
     out += '"';
 }
 
+// Writes the JSON text as the composer walks its pages.
+class JsonWriter final : public EmittedVisitor {
+public:
+    void page(int number) override {
+        closePage();
+        if (pages_++ > 0) out_ += ',';
+        out_ += "{\"number\":";
+        out_ += std::to_string(number);
+        out_ += ",\"sections\":[";
+        inPage_ = true;
+    }
+    void section(const std::string& name) override {
+        closeSection();
+        if (sections_++ > 0) out_ += ',';
+        out_ += "{\"name\":";
+        appendString(out_, name);
+        out_ += ",\"controls\":{";
+        inSection_ = true;
+        controls_ = 0;
+    }
+    void control(const std::string& name, const std::string& text) override {
+        if (controls_++ > 0) out_ += ',';
+        appendString(out_, name);
+        out_ += ':';
+        appendString(out_, text);
+    }
+    std::string finish() {
+        closePage();
+        out_ += "]}\n";
+        return std::move(out_);
+    }
+
+private:
+    void closeSection() {
+        if (inSection_) out_ += "}}";
+        inSection_ = false;
+    }
+    void closePage() {
+        closeSection();
+        if (inPage_) out_ += "]}";
+        inPage_ = false;
+        sections_ = 0;
+    }
+
+    std::string out_ = "{\"pages\":[";
+    int pages_ = 0;
+    int sections_ = 0;
+    int controls_ = 0;
+    bool inPage_ = false;
+    bool inSection_ = false;
+};
+
 }  // namespace
 
-std::string renderJson(const std::vector<EmittedPage>& pages) {
-    std::string out = "{\"pages\":[";
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        const EmittedPage& page = pages[p];
-        if (p > 0) out += ',';
-        out += "{\"number\":" + std::to_string(page.number) + ",\"sections\":[";
-        for (std::size_t s = 0; s < page.sections.size(); ++s) {
-            const EmittedSection& section = page.sections[s];
-            if (s > 0) out += ',';
-            out += "{\"name\":";
-            appendString(out, section.name);
-            out += ",\"controls\":{";
-            for (std::size_t c = 0; c < section.controls.size(); ++c) {
-                if (c > 0) out += ',';
-                appendString(out, section.controls[c].name);
-                out += ':';
-                appendString(out, section.controls[c].text);
-            }
-            out += "}}";
-        }
-        out += "]}";
-    }
-    out += "]}\n";
-    return out;
+std::string renderJson(const Composer& composer) {
+    JsonWriter writer;
+    composer.visitEmitted(writer);
+    return writer.finish();
 }
 
 }  // namespace pagewright

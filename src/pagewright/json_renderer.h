@@ -4,13 +4,12 @@
 // {"pages":[{"number":1,"sections":[{"name":"Header","controls":{"DateRange":"..."}}]}]}
 
 #include <string>
-#include <vector>
 
 #include "pagewright/composer.h"
 
 namespace pagewright {
 
 // One line of JSON followed by a line break.
-std::string renderJson(const std::vector<EmittedPage>& pages);
+std::string renderJson(const Composer& composer);
 
 }  // namespace pagewright
