@@ -3,7 +3,9 @@
  * BRACKWELL_SQL_TRACE names the file the texts are appended to, one statement a line,
  * each ending in ";". A statement is recorded when it starts running (its first step after
  * being prepared or reset), so statements that are only prepared (to read column types)
- * are left out, as they do no database work. Nothing else of the process changes. */
+ * are left out, as they do no database work. A statement with parameters (one the data
+ * engine keeps for a query shape) is recorded with its bound values written in. Nothing
+ * else of the process changes. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <sqlite3.h>
@@ -33,7 +35,8 @@ int sqlite3_step(sqlite3_stmt* statement) {
     }
     FILE* file = traceFile();
     if (file != NULL && statement != NULL && !sqlite3_stmt_busy(statement)) {
-        const char* sql = sqlite3_sql(statement);
+        char* expanded = sqlite3_bind_parameter_count(statement) > 0 ? sqlite3_expanded_sql(statement) : NULL;
+        const char* sql = expanded != NULL ? expanded : sqlite3_sql(statement);
         if (sql != NULL) {
             size_t length = strlen(sql);
             while (length > 0 && (sql[length - 1] == ';' || sql[length - 1] == ' ' || sql[length - 1] == '\n')) --length;
@@ -41,6 +44,7 @@ int sqlite3_step(sqlite3_stmt* statement) {
             fputs(";\n", file);
             fflush(file);
         }
+        sqlite3_free(expanded);
     }
     return step(statement);
 }
