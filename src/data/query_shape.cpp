@@ -85,30 +85,33 @@ std::optional<QueryShape> shapeOf(std::string_view s) {
     if (s.find('\0') != std::string_view::npos) return std::nullopt;
     QueryShape shape;
     shape.text.reserve(s.size());
+    shape.values.reserve(8);
     // Paren depths at which an ORDER BY, GROUP BY or PARTITION BY is being read: no value is
     // lifted out while any is open.
     std::vector<int> byClauses;
     int depth = 0;
     std::string_view lastWord;  // the word just read, when nothing but blanks followed it
     std::size_t lastWordEnd = 0;
+    std::size_t copied = 0;     // the text before this index is in the shape
 
-    auto lift = [&](ShapeValue value) {
+    // Puts the text up to `begin` into the shape, then a "?" for the value that ends at `end`.
+    auto lift = [&](std::size_t begin, std::size_t end, ShapeValue value) {
+        shape.text.append(s.substr(copied, begin - copied));
         shape.text += '?';
+        // A "?" followed by digits would read as a numbered parameter.
+        if (end < s.size() && isDigit(s[end])) shape.text += ' ';
         shape.values.push_back(std::move(value));
+        copied = end;
     };
 
     std::size_t i = 0;
     while (i < s.size()) {
         const char c = s[i];
-        // A "?" followed by digits would read as a numbered parameter.
-        if (isDigit(c) && !shape.text.empty() && shape.text.back() == '?') shape.text += ' ';
-
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
-            shape.text += c;
             ++i;
             continue;
         }
-        std::string_view word = lastWord;
+        const std::string_view word = lastWord;
         lastWord = {};
 
         if (c == '\'') {
@@ -117,45 +120,37 @@ std::optional<QueryShape> shapeOf(std::string_view s) {
             ShapeValue value{true, 0, {}};
             const std::size_t end = quotedEnd(s, i, &value.text);
             if (end == std::string_view::npos) return std::nullopt;
-            if (byClauses.empty()) {
-                lift(std::move(value));
-            } else {
-                shape.text.append(s.substr(i, end - i));
-            }
+            if (byClauses.empty()) lift(i, end, std::move(value));
             i = end;
         } else if (c == '"' || c == '`' || c == '[') {
-            const std::size_t end = quotedEnd(s, i);
-            if (end == std::string_view::npos) return std::nullopt;
-            shape.text.append(s.substr(i, end - i));
-            i = end;
+            i = quotedEnd(s, i);
+            if (i == std::string_view::npos) return std::nullopt;
         } else if (c == '#') {
             std::size_t end = 0;
             const std::optional<long> day = dateLiteralAt(s, i, end);
             if (!day) return std::nullopt;
+            // Rewritten as rewriteDateLiterals does: the day number with a blank each side.
+            shape.text.append(s.substr(copied, i - copied));
             shape.text += ' ';
+            copied = i;
             if (byClauses.empty()) {
-                lift(ShapeValue{false, *day, {}});
+                lift(i, i, ShapeValue{false, *day, {}});
             } else {
                 shape.text += std::to_string(*day);
             }
             shape.text += ' ';
-            i = end;
+            copied = i = end;
         } else if (isDigit(c) || (c == '.' && i + 1 < s.size() && isDigit(s[i + 1]))) {
             bool whole = false;
             const std::size_t end = numberEnd(s, i, whole);
             std::int64_t number = 0;
-            if (whole && byClauses.empty() &&
-                std::from_chars(s.data() + i, s.data() + end, number).ec == std::errc()) {
-                lift(ShapeValue{false, number, {}});
-            } else {
-                shape.text.append(s.substr(i, end - i));
-            }
+            if (whole && byClauses.empty() && std::from_chars(s.data() + i, s.data() + end, number).ec == std::errc())
+                lift(i, end, ShapeValue{false, number, {}});
             i = end;
         } else if (isLetter(c) || c == '_' || static_cast<unsigned char>(c) >= 0x80) {
             std::size_t end = i;
             while (end < s.size() && isIdChar(s[end])) ++end;
             const std::string_view current = s.substr(i, end - i);
-            shape.text.append(current);
             if (equalsNoCase(current, "by") && isAnyOf(word, {"order", "group", "partition"})) {
                 byClauses.push_back(depth);
             } else if (!byClauses.empty() && byClauses.back() == depth &&
@@ -165,8 +160,7 @@ std::optional<QueryShape> shapeOf(std::string_view s) {
             lastWord = current;
             lastWordEnd = end;
             i = end;
-        } else if (c == '?' || c == ':' || c == '@' || c == '$' ||
-                   (c == '-' && i + 1 < s.size() && s[i + 1] == '-') ||
+        } else if (c == '?' || c == ':' || c == '@' || c == '$' || (c == '-' && i + 1 < s.size() && s[i + 1] == '-') ||
                    (c == '/' && i + 1 < s.size() && s[i + 1] == '*')) {
             return std::nullopt;
         } else {
@@ -176,10 +170,10 @@ std::optional<QueryShape> shapeOf(std::string_view s) {
                 while (!byClauses.empty() && byClauses.back() > depth) byClauses.pop_back();
             }
             if (c == ';') byClauses.clear();
-            shape.text += c;
             ++i;
         }
     }
+    shape.text.append(s.substr(copied));
     return shape;
 }
 

@@ -55,22 +55,29 @@ Error textAfterStatement(const std::string& sql) {
     return Error(errors::kTextAfterStatement, kEngineSource, "Characters found after end of SQL statement: '" + sql + "'.");
 }
 
-bool equalsNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+// Each byte as std::tolower makes it, taken once: the locale is set before any query.
+unsigned char folded(char c) {
+    static const std::array<unsigned char, 256> kFolded = [] {
+        std::array<unsigned char, 256> table{};
+        for (int i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<unsigned char>(std::tolower(i));
+        return table;
+    }();
+    return kFolded[static_cast<unsigned char>(c)];
 }
 
 // Field names hashed and compared without regard to case.
 struct NoCaseHash {
     std::size_t operator()(const std::string& name) const {
         std::size_t hash = 14695981039346656037ull;
-        for (char c : name) hash = (hash ^ static_cast<std::size_t>(std::tolower(static_cast<unsigned char>(c)))) * 1099511628211ull;
+        for (char c : name) hash = (hash ^ folded(c)) * 1099511628211ull;
         return hash;
     }
 };
 struct NoCaseEqual {
-    bool operator()(const std::string& a, const std::string& b) const { return equalsNoCase(a, b); }
+    bool operator()(const std::string& a, const std::string& b) const {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return folded(x) == folded(y); });
+    }
 };
 
 }  // namespace
