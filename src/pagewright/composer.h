@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pagewright/layout.h"
@@ -22,13 +23,18 @@ public:
     virtual ~EmittedVisitor() = default;
     virtual void page(int number) = 0;
     virtual void section(const std::string& name) = 0;
-    virtual void control(const std::string& name, const std::string& text) = 0;
+    virtual void control(const std::string& name, std::string_view text) = 0;
 };
 
 class Composer {
 public:
     // `printDate` (an OLE date) is what the "{date}" field shows.
     Composer(std::shared_ptr<const Layout> layout, double printDate);
+    // The placed texts point into the composer's own storage: it moves but is not copied.
+    Composer(const Composer&) = delete;
+    Composer& operator=(const Composer&) = delete;
+    Composer(Composer&&) = default;
+    Composer& operator=(Composer&&) = default;
 
     // Places a body section below what came before. `texts` holds one entry per element of
     // the section: the text the component set, or nullopt for the layout's default.
@@ -54,8 +60,17 @@ private:
     struct PlacedSection {
         const LayoutSection* section = nullptr;
         double top = 0;
-        std::vector<std::string> texts;  // per element; pictures hold their path
-        std::vector<bool> hasFields;     // per element: the text is a layout default with fields
+        // The texts the component set on its elements: setTexts_[firstSet, firstSet + setCount),
+        // in element order; every other element shows the layout's default.
+        std::size_t firstSet = 0;
+        std::size_t setCount = 0;
+    };
+    // One text the component set on an element of a placed section; its bytes lie in one
+    // of the chunks_.
+    struct SetText {
+        std::size_t element;
+        const char* data;
+        std::size_t size;
     };
     struct DraftPage {
         std::vector<PlacedSection> sections;
@@ -63,20 +78,27 @@ private:
     };
     using EmittedTexts = std::map<std::string, std::string, std::less<>>;
 
-    static PlacedSection place(const LayoutSection& section, double top,
-                               const std::vector<std::optional<std::string>>& texts);
+    // Calls visit(element, text, withFields) for each element of a placed section with
+    // the text it shows before fields are expanded; withFields says whether it has any.
+    template <typename Visit>
+    void forEachElement(const PlacedSection& placed, Visit visit) const;
     void startPage(bool continuation);
+    // Keeps a copy of the text in chunks_; the copy stays where it is from then on.
+    const char* store(const std::string& text);
     void placeBands(Page& page, bool continuation, int pages, const EmittedTexts& emitted) const;
     void placeSection(Page& page, const PlacedSection& placed, double left, int pages,
                       const EmittedTexts* emitted = nullptr) const;
     // Records the texts the page's body sections were emitted with, for the control fields.
     void record(const DraftPage& page, int number, int pages, EmittedTexts& emitted) const;
-    std::string resolve(const std::string& text, bool hasFields, int page, int pages,
+    std::string resolve(std::string_view text, bool hasFields, int page, int pages,
                         const EmittedTexts* emitted = nullptr) const;
 
     std::shared_ptr<const Layout> layout_;
     std::string printDate_;
     std::vector<DraftPage> pages_;
+    std::vector<SetText> setTexts_;
+    // The bytes of every text set, one after another in blocks that are never reallocated.
+    std::vector<std::string> chunks_;
     double cursor_ = 0;
     bool breakPending_ = false;
 };

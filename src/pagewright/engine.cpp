@@ -208,7 +208,11 @@ Document Engine::document() const {
     return document;
 }
 
-std::string Engine::json() { return renderJson(composer("writing the JSON export")); }
+std::string Engine::json() {
+    std::string json;
+    writeJson(composer("writing the JSON export"), [&](std::string_view piece) { json += piece; });
+    return json;
+}
 
 void Engine::checkOutput() const {
     if (options_.outputPath.empty()) {
@@ -227,7 +231,12 @@ void Engine::writeExport() {
     unwritten_ = false;
     switch (options_.destination) {
         case codes::kPdfFile: renderPdf(document(), path); break;
-        case codes::kJsonFile: writeText(path, json()); break;
+        case codes::kJsonFile: {
+            AtomicFile file(path);
+            writeJson(*composer_, [&](std::string_view piece) { file.write(piece.data(), piece.size()); });
+            file.commit();
+            break;
+        }
         case codes::kTextFile: writeText(path, renderText(document())); break;
         default: renderPng(document(), path); break;
     }

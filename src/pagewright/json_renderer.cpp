@@ -7,7 +7,7 @@ namespace pagewright {
 namespace {
 
 // The length of the valid UTF-8 sequence at `i`, or 0 when the byte there starts none.
-std::size_t utf8Length(const std::string& text, std::size_t i) {
+std::size_t utf8Length(std::string_view text, std::size_t i) {
     const auto lead = static_cast<unsigned char>(text[i]);
     std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
                        : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
@@ -22,9 +22,19 @@ std::size_t utf8Length(const std::string& text, std::size_t i) {
 }
 
 // Appends the text as a JSON string; invalid UTF-8 from the database becomes U+FFFD.
-void appendString(std::string& out, const std::string& text) {
+void appendString(std::string& out, std::string_view text) {
     out += '"';
     for (std::size_t i = 0; i < text.size();) {
+        // A run of characters that stand for themselves goes in at once.
+        std::size_t plain = i;
+        while (plain < text.size()) {
+            const auto c = static_cast<unsigned char>(text[plain]);
+            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+            ++plain;
+        }
+        out.append(text.substr(i, plain - i));
+        i = plain;
+        if (i == text.size()) break;
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             const std::size_t length = utf8Length(text, i);
@@ -32,7 +42,7 @@ void appendString(std::string& out, const std::string& text) {
                 out += "\xEF\xBF\xBD";
                 ++i;
             } else {
-                out.append(text, i, length);
+                out.append(text.substr(i, length));
                 i += length;
             }
             continue;
@@ -45,23 +55,22 @@ void appendString(std::string& out, const std::string& text) {
             case '\n': out += "\\n"; break;
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    out += escaped;
-                } else {
-                    out += static_cast<char>(c);
-                }
+            default: {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            }
         }
         ++i;
     }
     out += '"';
 }
 
-// Writes the JSON text as the composer walks its pages.
+// Writes the JSON text as the composer walks its pages, handing it on in pieces.
 class JsonWriter final : public EmittedVisitor {
 public:
+    explicit JsonWriter(const std::function<void(std::string_view)>& sink) : sink_(sink) {}
+
     void page(int number) override {
         closePage();
         if (pages_++ > 0) out_ += ',';
@@ -79,19 +88,26 @@ public:
         inSection_ = true;
         controls_ = 0;
     }
-    void control(const std::string& name, const std::string& text) override {
+    void control(const std::string& name, std::string_view text) override {
         if (controls_++ > 0) out_ += ',';
         appendString(out_, name);
         out_ += ':';
         appendString(out_, text);
+        if (out_.size() >= kPiece) handOn();
     }
-    std::string finish() {
+    void finish() {
         closePage();
         out_ += "]}\n";
-        return std::move(out_);
+        handOn();
     }
 
 private:
+    static constexpr std::size_t kPiece = 32 * 1024;
+
+    void handOn() {
+        sink_(out_);
+        out_.clear();
+    }
     void closeSection() {
         if (inSection_) out_ += "}}";
         inSection_ = false;
@@ -103,6 +119,7 @@ private:
         sections_ = 0;
     }
 
+    const std::function<void(std::string_view)>& sink_;
     std::string out_ = "{\"pages\":[";
     int pages_ = 0;
     int sections_ = 0;
@@ -113,10 +130,10 @@ private:
 
 }  // namespace
 
-std::string renderJson(const Composer& composer) {
-    JsonWriter writer;
+void writeJson(const Composer& composer, const std::function<void(std::string_view)>& sink) {
+    JsonWriter writer(sink);
     composer.visitEmitted(writer);
-    return writer.finish();
+    writer.finish();
 }
 
 }  // namespace pagewright

@@ -139,6 +139,28 @@ TEST_F(EngineTest, ExportsJsonExactly) {
               "\n");
 }
 
+// Far more text than the engine keeps or writes in one piece, and one text longer than any
+// of its pieces: every text comes back whole and in order.
+TEST_F(EngineTest, LargeExportKeepsEveryTextWholeAndInOrder) {
+    const std::string longTitle(100 * 1024, 'x');
+    const int lines = 5000;
+    auto json = nlohmann::json::parse(exported([&](Engine& engine) {
+        head(engine, longTitle);
+        for (int i = 0; i < lines; ++i) line(engine, "R" + std::to_string(i), std::string(40, 'a' + i % 26));
+    }));
+    EXPECT_EQ(json["pages"][0]["sections"][0]["controls"]["Title"], longTitle);
+    int seen = 0;
+    for (const auto& page : json["pages"]) {
+        for (const auto& section : page["sections"]) {
+            if (section["name"] != "Line") continue;
+            ASSERT_EQ(section["controls"]["code"], "R" + std::to_string(seen));
+            ASSERT_EQ(section["controls"]["value"], std::string(40, 'a' + seen % 26));
+            ++seen;
+        }
+    }
+    EXPECT_EQ(seen, lines);
+}
+
 TEST_F(EngineTest, OverflowStartsNewPagesAndCountsThem) {
     auto engine = loaded();
     // The 40 mm body holds the 10 mm head and six 5 mm lines, then eight lines a page.
