@@ -68,14 +68,14 @@ std::size_t numberEnd(std::string_view s, std::size_t i, bool& whole) {
 // text inside with doubled quotes made single.
 std::size_t quotedEnd(std::string_view s, std::size_t i, std::string* content = nullptr) {
     const char close = s[i] == '[' ? ']' : s[i];
-    for (std::size_t j = i + 1; j < s.size(); ++j) {
-        if (s[j] == close) {
-            if (close == ']' || j + 1 >= s.size() || s[j + 1] != close) return j + 1;
-            ++j;
-        }
-        if (content) *content += s[j];
+    for (std::size_t from = i + 1;;) {
+        const std::size_t j = s.find(close, from);
+        if (j == std::string_view::npos) return j;
+        if (content) content->append(s.substr(from, j - from));
+        if (close == ']' || j + 1 >= s.size() || s[j + 1] != close) return j + 1;
+        if (content) *content += close;
+        from = j + 2;
     }
-    return std::string_view::npos;
 }
 
 }  // namespace

@@ -65,12 +65,12 @@ unsigned char folded(char c) {
     return kFolded[static_cast<unsigned char>(c)];
 }
 
-// Field names hashed and compared without regard to case.
+// Field names hashed and compared without regard to case. The hash takes the length and the
+// first and last letters only: the few names of one recordset rarely share all three.
 struct NoCaseHash {
     std::size_t operator()(const std::string& name) const {
-        std::size_t hash = 14695981039346656037ull;
-        for (char c : name) hash = (hash ^ folded(c)) * 1099511628211ull;
-        return hash;
+        if (name.empty()) return 0;
+        return name.size() * 65599u + folded(name.front()) * 257u + folded(name.back());
     }
 };
 struct NoCaseEqual {
