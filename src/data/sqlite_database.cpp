@@ -11,7 +11,6 @@
 #include <fstream>
 #include <limits>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "data/jet_sql.h"
@@ -65,19 +64,60 @@ unsigned char folded(char c) {
     return kFolded[static_cast<unsigned char>(c)];
 }
 
-// Field names hashed and compared without regard to case. The hash takes the length and the
-// first and last letters only: the few names of one recordset rarely share all three.
-struct NoCaseHash {
-    std::size_t operator()(const std::string& name) const {
-        if (name.empty()) return 0;
-        return name.size() * 65599u + folded(name.front()) * 257u + folded(name.back());
+// The column each field name finds, without regard to case: the first column of a name.
+// Open addressing over the names folded once, so that a look-up folds only the name asked.
+class FieldIndex {
+public:
+    void add(const std::string& name, int column) {
+        if (find(name) >= 0) return;
+        if (2 * (count_ + 1) > slots_.size()) grow();
+        place(fold(name), column);
+        ++count_;
     }
-};
-struct NoCaseEqual {
-    bool operator()(const std::string& a, const std::string& b) const {
-        return a.size() == b.size() &&
-               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return folded(x) == folded(y); });
+
+    // The column of the name, or -1.
+    int find(const std::string& name) const {
+        if (slots_.empty()) return -1;
+        for (std::size_t at = hashOf(name) & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+            const Slot& slot = slots_[at];
+            if (slot.column < 0) return -1;
+            if (slot.name.size() == name.size() &&
+                std::equal(name.begin(), name.end(), slot.name.begin(),
+                           [](char asked, char kept) { return folded(asked) == static_cast<unsigned char>(kept); }))
+                return slot.column;
+        }
     }
+
+private:
+    struct Slot {
+        std::string name;  // folded
+        int column = -1;   // -1: empty
+    };
+
+    // The length and the first and last letters: the few names of one recordset rarely share
+    // all three.
+    static std::size_t hashOf(const std::string& name) {
+        return name.empty() ? 0 : name.size() * 131u + folded(name.front()) * 31u + folded(name.back());
+    }
+    static std::string fold(const std::string& name) {
+        std::string out(name);
+        for (char& c : out) c = static_cast<char>(folded(c));
+        return out;
+    }
+    void place(std::string foldedName, int column) {
+        std::size_t at = hashOf(foldedName) & (slots_.size() - 1);
+        while (slots_[at].column >= 0) at = (at + 1) & (slots_.size() - 1);
+        slots_[at] = Slot{std::move(foldedName), column};
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(8, 2 * old.size()), Slot{});
+        for (Slot& slot : old)
+            if (slot.column >= 0) place(std::move(slot.name), slot.column);
+    }
+
+    std::vector<Slot> slots_;  // a power of two in size, at most half full
+    std::size_t count_ = 0;
 };
 
 }  // namespace
@@ -88,7 +128,7 @@ struct NoCaseEqual {
 struct ColumnSet {
     std::vector<std::string> names;
     std::vector<VarType> types;
-    std::unordered_map<std::string, int, NoCaseHash, NoCaseEqual> byName;  // the first column of a name
+    FieldIndex byName;
 
     // True when a name shows a parameter: an unnamed expression column with a value in it
     // ("select 'a'" names its column "'a'"), which the query's own text names differently.
@@ -336,10 +376,9 @@ int SqliteFields::Count() const {
 
 Field& SqliteFields::Item(const std::string& name) {
     owner_.checkOpen();
-    const auto& byName = owner_.columns().byName;
-    const auto found = byName.find(name);
-    if (found == byName.end()) throw itemNotFound("field '" + name + "'");
-    return owner_.fieldList()[static_cast<std::size_t>(found->second)];
+    const int column = owner_.columns().byName.find(name);
+    if (column < 0) throw itemNotFound("field '" + name + "'");
+    return owner_.fieldList()[static_cast<std::size_t>(column)];
 }
 
 Field& SqliteFields::Item(int index) {
@@ -479,7 +518,7 @@ RecordsetPtr SqliteDatabase::openShape(const jet::QueryShape& shape, const std::
         std::shared_ptr<const ColumnSet> columns = describeColumns(statement);
         if (columns->namesShowParameters()) return nullptr;
         const int reprepares = sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_REPREPARE, 0);
-        entry = &statements_.insert(shape.text, StatementCache::Entry{owned.release(), std::move(columns), reprepares});
+        entry = &statements_.insert(shape.text, StatementCache::Entry{owned.release(), std::move(columns), reprepares, 0, 0});
     }
     Rows rows;
     std::string message;
@@ -522,8 +561,12 @@ int SqliteDatabase::run(StatementCache::Entry& entry, const std::vector<jet::Sha
         if (entry.columns->namesShowParameters()) return kNotRun;
     }
     rows.columns = entry.columns->names.size();
+    rows.cells.reserve(entry.cells);
+    rows.bytes.reserve(entry.bytes);
     rc = readRows(statement, rc, rows);
     if (rc != SQLITE_DONE) message = sqlite3_errmsg(db_);
+    entry.cells = std::max(entry.cells, rows.cells.size());
+    entry.bytes = std::max(entry.bytes, rows.bytes.size());
     return rc;
 }
 
@@ -583,7 +626,7 @@ std::shared_ptr<const ColumnSet> SqliteDatabase::describeColumns(sqlite3_stmt* s
         const char* name = sqlite3_column_name(statement, column);
         columns->names.emplace_back(name ? name : "");
         columns->types.push_back(type.value_or(VarType::Null));
-        columns->byName.emplace(columns->names.back(), column);
+        columns->byName.add(columns->names.back(), column);
     }
     return columns;
 }

@@ -22,6 +22,9 @@ public:
         sqlite3_stmt* statement = nullptr;  // owned by the cache; reset whenever it is not running
         std::shared_ptr<const ColumnSet> columns;
         int reprepares = 0;  // SQLite's count of the statement's re-preparations when `columns` was read
+        // The most cells and text bytes one run has read, to size the next run's buffers.
+        std::size_t cells = 0;
+        std::size_t bytes = 0;
     };
 
     // A cache of `capacity` statements; 0 keeps none.
