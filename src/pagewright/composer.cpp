@@ -147,15 +147,11 @@ void Composer::record(const DraftPage& page, int number, int pages, EmittedTexts
     }
 }
 
-Document Composer::document() const {
-    Document document;
-    document.widthMm = layout_->pageWidthMm;
-    document.heightMm = layout_->pageHeightMm;
+void Composer::forEachPage(const std::function<void(Page&)>& take) const {
     const int pages = pageCount();
-    document.pages.resize(static_cast<std::size_t>(pages));
     EmittedTexts emitted;  // as of the end of the page before
     for (int i = 0; i < pages; ++i) {
-        Page& page = document.pages[static_cast<std::size_t>(i)];
+        Page page;
         page.number = i + 1;
         const DraftPage* draft = static_cast<std::size_t>(i) < pages_.size() ? &pages_[static_cast<std::size_t>(i)] : nullptr;
         if (draft) {
@@ -163,7 +159,16 @@ Document Composer::document() const {
         }
         placeBands(page, draft && draft->continuation, pages, emitted);
         if (draft) record(*draft, page.number, pages, emitted);
+        take(page);
     }
+}
+
+Document Composer::document() const {
+    Document document;
+    document.widthMm = layout_->pageWidthMm;
+    document.heightMm = layout_->pageHeightMm;
+    document.pages.reserve(static_cast<std::size_t>(pageCount()));
+    forEachPage([&](Page& page) { document.pages.push_back(std::move(page)); });
     return document;
 }
 

@@ -3,6 +3,7 @@
 // new page when they do not fit, page headers and footers repeat on every page (or on the
 // continuation pages only), and the engine fields are resolved once the last page is known.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,7 +45,10 @@ public:
     // was emitted, make no blank page.
     void newPage();
 
-    // The laid-out pages with every field resolved; always at least one page.
+    // Lays the pages out one at a time, every field resolved, and hands each to `take`, which
+    // may keep it; always at least one page.
+    void forEachPage(const std::function<void(Page&)>& take) const;
+    // All the laid-out pages at once.
     Document document() const;
     // Walks the emitted sections page by page, texts resolved as on the page; every page
     // is visited, the first even when nothing was emitted.

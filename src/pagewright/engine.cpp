@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string_view>
 
 #include "core/error.h"
 #include "pagewright/atomic_file.h"
@@ -41,9 +43,12 @@ void checkDestination(std::int32_t code) {
                       "8 (text file) or 9 (PNG files)");
 }
 
-void writeText(const std::string& path, const std::string& text) {
+using Sink = std::function<void(std::string_view)>;
+
+// Writes an export file atomically from the pieces `produce` hands to the sink it is given.
+void writeFile(const std::string& path, const std::function<void(const Sink&)>& produce) {
     AtomicFile file(path);
-    file.write(text.data(), text.size());
+    produce([&](std::string_view piece) { file.write(piece.data(), piece.size()); });
     file.commit();
 }
 
@@ -169,7 +174,8 @@ void Engine::Show() {
         throw invalidCall("The preview is not available in this Windows build yet; set Destination to 7 (JSON file) or "
                           "8 (text file)");
 #endif
-        std::vector<std::string> pages = renderTextPages(document());
+        std::vector<std::string> pages;
+        composer_->forEachPage([&](Page& page) { pages.push_back(renderTextPage(page)); });
         if (TerminalPager::canRun(STDIN_FILENO, STDOUT_FILENO)) {
             if (!pager_) pager_ = std::make_unique<TerminalPager>([this] { return printRequested(); }, STDIN_FILENO, STDOUT_FILENO);
             pager_->show(pages);
@@ -231,13 +237,17 @@ void Engine::writeExport() {
     unwritten_ = false;
     switch (options_.destination) {
         case codes::kPdfFile: renderPdf(document(), path); break;
-        case codes::kJsonFile: {
-            AtomicFile file(path);
-            writeJson(*composer_, [&](std::string_view piece) { file.write(piece.data(), piece.size()); });
-            file.commit();
+        case codes::kJsonFile: writeFile(path, [&](const Sink& write) { writeJson(*composer_, write); }); break;
+        case codes::kTextFile:
+            // Page by page, as each is laid out, form feeds between them.
+            writeFile(path, [&](const Sink& write) {
+                composer_->forEachPage([&, first = true](Page& page) mutable {
+                    if (!first) write("\f");
+                    first = false;
+                    write(renderTextPage(page));
+                });
+            });
             break;
-        }
-        case codes::kTextFile: writeText(path, renderText(document())); break;
         default: renderPng(document(), path); break;
     }
 }
