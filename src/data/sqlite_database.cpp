@@ -54,14 +54,12 @@ Error textAfterStatement(const std::string& sql) {
     return Error(errors::kTextAfterStatement, kEngineSource, "Characters found after end of SQL statement: '" + sql + "'.");
 }
 
-// Each byte as std::tolower makes it, taken once: the locale is set before any query.
-unsigned char folded(char c) {
-    static const std::array<unsigned char, 256> kFolded = [] {
-        std::array<unsigned char, 256> table{};
-        for (int i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<unsigned char>(std::tolower(i));
-        return table;
-    }();
-    return kFolded[static_cast<unsigned char>(c)];
+// A byte of a field name without regard to case: ASCII letters as in every locale (Jet's
+// names), other bytes as std::tolower makes them.
+inline unsigned char folded(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) return static_cast<unsigned char>(std::tolower(byte));
+    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + ('a' - 'A')) : byte;
 }
 
 // The column each field name finds, without regard to case: the first column of a name.
@@ -429,7 +427,9 @@ bool looksWhole(const std::string& path) {
 DatabasePtr SqliteDatabase::openFile(const std::string& path) {
     if (!looksWhole(path)) throw unrecognizedFormat(path);
     sqlite3* handle = nullptr;
-    const int rc = sqlite3_open_v2(sqliteFileName(path).c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
+    // One thread uses a connection (the data module's state is per thread): it needs no mutex.
+    const int rc =
+        sqlite3_open_v2(sqliteFileName(path).c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
         sqlite3_close_v2(handle);
