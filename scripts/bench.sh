@@ -73,12 +73,14 @@ per_round() { local -n a=$1 b=$2; for ((i = 0; i < ${#a[@]}; i++)); do ratio "${
 # "median [least, greatest]" of the values given one a line.
 spread() { local v; v=$(cat); echo "$(echo "$v" | median) [$(echo "$v" | least), $(echo "$v" | most)]"; }
 
-# Elapsed seconds, CPU seconds (user + system) and peak resident kB of a command run on the
-# benchmark's processor, one line.
+# Elapsed seconds (to the microsecond), CPU seconds (user + system) and peak resident kB of a
+# command run on the benchmark's processor, one line.
 measure() {
-  local out=$work/time.out
-  /usr/bin/time -f "%e %U %S %M" -o "$out" taskset -c "$cpu" "$@" >/dev/null 2>>"$work/stderr.log"
-  awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$out"
+  local out=$work/time.out start end
+  start=$EPOCHREALTIME
+  /usr/bin/time -f "%U %S %M" -o "$out" taskset -c "$cpu" "$@" >/dev/null 2>>"$work/stderr.log"
+  end=$EPOCHREALTIME
+  awk -v s="$start" -v e="$end" '{ printf "%.4f %.2f %s\n", e - s, $1 + $2, $3 }' "$out"
 }
 
 # The JSON of a run with the statement cache off must be the one of the run with it.
@@ -193,23 +195,27 @@ if [ "$mdb" = 1 ]; then
     db_run=("$bin/brackwell" statement --all --database "$host/host_2000.db" "${host_period[@]}")
     rm -f "$host/trace.sql"
     BRACKWELL_SQL_TRACE=$host/trace.sql LD_PRELOAD=$bin/libbrackwell_sql_trace.so "${db_run[@]}" --output "$host/db.json" >/dev/null
-    mdb_t=() import_t=() db_t=() bare_t=() floor_t=() after_t=()
+    # The run after the import: from the run's first SQL statement to its end, as the trace
+    # library times it (BRACKWELL_SQL_TIMES); the import is the rest.
+    mdb_t=() import_t=() after_t=() db_t=() bare_t=() floor_t=()
     for ((round = 1; round <= repeat; round++)); do
-      read -r e c m < <(measure "${mdb_run[@]}" --output "$host/mdb.json"); mdb_t+=("$e")
-      import_ms=$(taskset -c "$cpu" "$bin/open_database" "$host/host_2000.mdb" 1); import_t+=("$(awk -v ms="$import_ms" 'BEGIN { printf "%.3f", ms / 1000 }')")
-      after_t+=("$(awk -v a="$e" -v b="${import_t[-1]}" 'BEGIN { printf "%.3f", a - b }')")
+      rm -f "$host/times.txt"
+      read -r e c m < <(BRACKWELL_SQL_TIMES=$host/times.txt LD_PRELOAD=$bin/libbrackwell_sql_trace.so measure "${mdb_run[@]}" --output "$host/mdb.json")
+      mdb_t+=("$e")
+      after_t+=("$(tail -1 "$host/times.txt" | cut -d' ' -f2)")
+      import_t+=("$(awk -v a="$e" -v b="${after_t[-1]}" 'BEGIN { printf "%.4f", a - b }')")
       read -r e c m < <(measure "${db_run[@]}" --output "$host/db.json"); db_t+=("$e")
       read -r e c m < <(measure sqlite3 -batch -readonly "$host/host_2000.db" ".read $host/trace.sql"); bare_t+=("$e")
       read -r e c m < <(measure "$bin/prepared_floor" "$host/host_2000.db" "$host/trace.sql"); floor_t+=("$e")
     done
     say ""
     say "== host_2000.mdb (2,000 properties, 960,000 transactions; median [least, greatest] of $repeat rounds)"
-    say "   .mdb JSON run $(printf '%s\n' "${mdb_t[@]}" | spread) s elapsed, of which the import $(printf '%s\n' "${import_t[@]}" | spread) s"
+    say "   .mdb JSON run $(printf '%s\n' "${mdb_t[@]}" | spread) s elapsed: the import $(printf '%s\n' "${import_t[@]}" | spread) s, the run after it $(printf '%s\n' "${after_t[@]}" | spread) s"
     say "   .db JSON run  $(printf '%s\n' "${db_t[@]}" | spread) s elapsed"
     say "   bare SQL      $(printf '%s\n' "${bare_t[@]}" | spread) s, floor $(printf '%s\n' "${floor_t[@]}" | spread) s (over host_2000.db)"
-    say "   ratio (.mdb run - import)/bare    $(per_round after_t bare_t | spread)   (goal <= 0.85)"
-    say "   ratio (.mdb run - import)/floor   $(per_round after_t floor_t | spread)   (goal <= 1.2)"
-    say "   ratio .mdb run/(import + .db run) $(for ((i = 0; i < repeat; i++)); do ratio "${mdb_t[$i]}" "$(sum "${import_t[$i]}" "${db_t[$i]}")"; echo; done | spread)"
+    say "   ratio .mdb run after the import/bare    $(per_round after_t bare_t | spread)   (goal <= 0.85)"
+    say "   ratio .mdb run after the import/floor   $(per_round after_t floor_t | spread)   (goal <= 1.2)"
+    say "   ratio .mdb run after the import/.db run $(per_round after_t db_t | spread)"
     if cmp -s "$host/mdb.json" "$host/db.json"; then say "   .mdb and .db JSON: identical"; else say "   .mdb and .db JSON: DIFFERENT"; status=1; fi
     check_cache_off "$host/mdb.json" "${mdb_run[@]}"
   else

@@ -63,13 +63,13 @@ inline unsigned char folded(char c) {
 }
 
 // The column each field name finds, without regard to case: the first column of a name.
-// Open addressing over the names folded once, so that a look-up folds only the name asked.
+// Open addressing over the names, folded once, so that a look-up folds only the name asked.
 class FieldIndex {
 public:
     void add(const std::string& name, int column) {
         if (find(name) >= 0) return;
         if (2 * (count_ + 1) > slots_.size()) grow();
-        place(fold(name), column);
+        place(Slot{name, fold(name), column});
         ++count_;
     }
 
@@ -79,39 +79,44 @@ public:
         for (std::size_t at = hashOf(name) & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
             const Slot& slot = slots_[at];
             if (slot.column < 0) return -1;
+            // Callers mostly ask in the column's own case: the plain comparison first.
             if (slot.name.size() == name.size() &&
-                std::equal(name.begin(), name.end(), slot.name.begin(),
-                           [](char asked, char kept) { return folded(asked) == static_cast<unsigned char>(kept); }))
+                (slot.name == name ||
+                 std::equal(name.begin(), name.end(), slot.folded.begin(),
+                            [](char asked, char kept) { return folded(asked) == static_cast<unsigned char>(kept); })))
                 return slot.column;
         }
     }
 
 private:
     struct Slot {
-        std::string name;  // folded
-        int column = -1;   // -1: empty
+        std::string name;
+        std::string folded;
+        int column = -1;  // -1: empty
     };
 
-    // The length and the first and last letters: the few names of one recordset rarely share
-    // all three.
+    // The length and the first, middle and last letters: the few names of one recordset
+    // rarely share them all.
     static std::size_t hashOf(const std::string& name) {
-        return name.empty() ? 0 : name.size() * 131u + folded(name.front()) * 31u + folded(name.back());
+        if (name.empty()) return 0;
+        return name.size() * 131u + folded(name.front()) * 61u + folded(name[name.size() / 2]) * 7u +
+               folded(name.back());
     }
     static std::string fold(const std::string& name) {
         std::string out(name);
         for (char& c : out) c = static_cast<char>(folded(c));
         return out;
     }
-    void place(std::string foldedName, int column) {
-        std::size_t at = hashOf(foldedName) & (slots_.size() - 1);
+    void place(Slot slot) {
+        std::size_t at = hashOf(slot.folded) & (slots_.size() - 1);
         while (slots_[at].column >= 0) at = (at + 1) & (slots_.size() - 1);
-        slots_[at] = Slot{std::move(foldedName), column};
+        slots_[at] = std::move(slot);
     }
     void grow() {
         std::vector<Slot> old = std::move(slots_);
         slots_.assign(std::max<std::size_t>(8, 2 * old.size()), Slot{});
         for (Slot& slot : old)
-            if (slot.column >= 0) place(std::move(slot.name), slot.column);
+            if (slot.column >= 0) place(std::move(slot));
     }
 
     std::vector<Slot> slots_;  // a power of two in size, at most half full
