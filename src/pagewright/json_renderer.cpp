@@ -1,25 +1,40 @@
 #include "pagewright/json_renderer.h"
 
+#include <array>
 #include <cstdio>
 
 namespace pagewright {
 
 namespace {
 
-// The length of the valid UTF-8 sequence at `i`, or 0 when the byte there starts none.
-std::size_t utf8Length(std::string_view text, std::size_t i) {
+// The UTF-8 sequence that starts at the byte `i` (not ASCII): its length when it is well
+// formed (`valid`), else the length of its longest start that could begin one (at least 1),
+// which becomes one U+FFFD.
+std::size_t sequenceAt(std::string_view text, std::size_t i, bool& valid) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                       : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
-    const auto second = static_cast<unsigned char>(text[i + 1 < text.size() ? i + 1 : i]);
-    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
-        (lead == 0xF4 && second > 0x8F))
-        return 0;
-    return length;
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 1;
+    std::size_t k = 1;
+    while (k < length && i + k < text.size()) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        const unsigned low = k > 1 ? 0x80 : lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned high = k > 1 ? 0xBF : lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+        if (next < low || next > high) break;
+        ++k;
+    }
+    valid = length > 1 && k == length;
+    return k;
 }
+
+// The bytes that stand for themselves in a JSON string: ASCII but the controls, the double
+// quote and the backslash.
+constexpr std::array<bool, 256> kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+}();
 
 // Appends the text as a JSON string; invalid UTF-8 from the database becomes U+FFFD.
 void appendString(std::string& out, std::string_view text) {
@@ -27,24 +42,20 @@ void appendString(std::string& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         // A run of characters that stand for themselves goes in at once.
         std::size_t plain = i;
-        while (plain < text.size()) {
-            const auto c = static_cast<unsigned char>(text[plain]);
-            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
-            ++plain;
-        }
+        while (plain < text.size() && kPlain[static_cast<unsigned char>(text[plain])]) ++plain;
         out.append(text.substr(i, plain - i));
         i = plain;
         if (i == text.size()) break;
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
-            const std::size_t length = utf8Length(text, i);
-            if (length == 0) {
-                out += "\xEF\xBF\xBD";
-                ++i;
-            } else {
+            bool valid = false;
+            const std::size_t length = sequenceAt(text, i, valid);
+            if (valid) {
                 out.append(text.substr(i, length));
-                i += length;
+            } else {
+                out += "\xEF\xBF\xBD";
             }
+            i += length;
             continue;
         }
         switch (c) {
