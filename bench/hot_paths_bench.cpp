@@ -110,24 +110,37 @@ void BM_IncomeQueryDataEngine(benchmark::State& state) {
 }
 BENCHMARK(BM_IncomeQueryDataEngine);
 
-void BM_IncomeQueryBareSqlite(benchmark::State& state) {
+// The benchmark database opened with the bare SQLite API; nullptr (and the benchmark
+// skipped) without one.
+sqlite3* openBare(benchmark::State& state) {
     const std::string path = databasePath();
     if (path.empty()) {
         state.SkipWithError("BRACKWELL_BENCH_DATA names no data folder");
-        return;
+        return nullptr;
     }
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    return db;
+}
+
+// Steps the income query through its rows, reading its three columns.
+void readIncomeRows(sqlite3_stmt* statement) {
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        benchmark::DoNotOptimize(sqlite3_column_double(statement, 0));
+        benchmark::DoNotOptimize(sqlite3_column_text(statement, 1));
+        benchmark::DoNotOptimize(sqlite3_column_int(statement, 2));
+    }
+}
+
+void BM_IncomeQueryBareSqlite(benchmark::State& state) {
+    sqlite3* db = openBare(state);
+    if (db == nullptr) return;
     long round = 0;
     for (auto _ : state) {
         const std::string sql = brackwell::jet::rewriteDateLiterals(incomeQuery(propertyCode(round++)));
         sqlite3_stmt* statement = nullptr;
         sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_double(statement, 0));
-            benchmark::DoNotOptimize(sqlite3_column_text(statement, 1));
-            benchmark::DoNotOptimize(sqlite3_column_int(statement, 2));
-        }
+        readIncomeRows(statement);
         sqlite3_finalize(statement);
     }
     sqlite3_close(db);
@@ -137,13 +150,8 @@ BENCHMARK(BM_IncomeQueryBareSqlite);
 // The floor of one query: its shape prepared once, its values bound once and the property's
 // code again each round.
 void BM_IncomeQueryBarePreparedOnce(benchmark::State& state) {
-    const std::string path = databasePath();
-    if (path.empty()) {
-        state.SkipWithError("BRACKWELL_BENCH_DATA names no data folder");
-        return;
-    }
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3* db = openBare(state);
+    if (db == nullptr) return;
     const std::optional<brackwell::jet::QueryShape> shape = brackwell::jet::shapeOf(incomeQuery("P000001"));
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(db, shape->text.c_str(), static_cast<int>(shape->text.size()), &statement, nullptr);
@@ -162,11 +170,7 @@ void BM_IncomeQueryBarePreparedOnce(benchmark::State& state) {
     for (auto _ : state) {
         const std::string code = propertyCode(round++);
         sqlite3_bind_text(statement, codeIndex, code.data(), static_cast<int>(code.size()), SQLITE_STATIC);
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_double(statement, 0));
-            benchmark::DoNotOptimize(sqlite3_column_text(statement, 1));
-            benchmark::DoNotOptimize(sqlite3_column_int(statement, 2));
-        }
+        readIncomeRows(statement);
         sqlite3_reset(statement);
     }
     sqlite3_finalize(statement);
