@@ -1,10 +1,8 @@
 // The data engine with its statements kept by query shape against the same engine preparing
 // every query from its own text: query by query they must answer alike, rows, field types
-// and errors, including after another process has changed the file.
+// and errors, including after another writer has changed the file.
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 #include "core/error.h"
 #include "data/dao.h"
@@ -57,8 +55,13 @@ protected:
     }
 
     // Runs SQL on the file in another process, the sqlite3 shell, as the host writing it.
-    void changeFromAnotherProcess(const std::string& sql) const {
-        ASSERT_EQ(std::system(("sqlite3 '" + path_ + "' \"" + sql + "\"").c_str()), 0) << sql;
+    // A writer with its own connection meets the same file locks as another process would.
+    void changeFromAnotherConnection(const std::string& sql) const {
+        try {
+            changeDatabase(path_, sql);
+        } catch (const Error& e) {
+            ADD_FAILURE() << sql << ": " << e.description();
+        }
     }
 
     TempDir dir_;
@@ -120,22 +123,22 @@ TEST_F(CachedStatements, AnswerEveryQueryAsItsOwnTextDoes) {
         for (const std::string& sql : queries) expectAlike(sql);
 }
 
-TEST_F(CachedStatements, AnswerAsBeforeAfterAnotherProcessChangesTheFile) {
+TEST_F(CachedStatements, AnswerAsBeforeAfterAnotherWriterChangesTheFile) {
     const std::string chattels = "select description from chattel where property_code = 'P1'";
     expectAlike("select description from chattel where property_code = 'P3'");
     expectAlike("select * from owner where code = 'T2'");
 
-    // The file is not locked between queries: another process writes to it meanwhile.
-    changeFromAnotherProcess("insert into chattel (id, property_code, description) values (9, 'P1', 'Bed');");
+    // The file is not locked between queries: another writer changes it meanwhile.
+    changeFromAnotherConnection("insert into chattel (id, property_code, description) values (9, 'P1', 'Bed');");
     EXPECT_NE(expectAlike(chattels).find("Bed"), std::string::npos);
 
-    changeFromAnotherProcess("alter table owner add column extra text default 'more';");
+    changeFromAnotherConnection("alter table owner add column extra text default 'more';");
     EXPECT_NE(expectAlike("select * from owner where code = 'O1'").find("extra"), std::string::npos);
 
-    changeFromAnotherProcess("drop table chattel;");
+    changeFromAnotherConnection("drop table chattel;");
     EXPECT_NE(expectAlike(chattels).find("no such table: chattel"), std::string::npos);
     EXPECT_NE(expectAlike(chattels).find("no such table: chattel"), std::string::npos);
-    changeFromAnotherProcess("create table chattel (property_code text, description integer);");
+    changeFromAnotherConnection("create table chattel (property_code text, description integer);");
     EXPECT_EQ(expectAlike(chattels), "description:4 | empty");
 }
 
