@@ -31,6 +31,9 @@ constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
 int syncFile(int fd) { return ::fsync(fd); }
 #endif
 
+// Whether commit() syncs the file it writes (setSyncOnCommit).
+thread_local bool syncOnCommit = true;
+
 // A name in the target's folder that no other writer in this or another process picks:
 // the process id, a per-process counter and a retry on collision.
 std::string temporaryName(const std::string& target, unsigned attempt) {
@@ -95,7 +98,7 @@ bool AtomicFile::flush() {
 void AtomicFile::commit() {
     if (fd_ < 0) fail("the file was already closed");
     if (!flush()) fail(std::strerror(writeErrno_));
-    if (syncFile(fd_) != 0 && errno != EINVAL) fail(std::strerror(errno));
+    if (syncOnCommit && syncFile(fd_) != 0 && errno != EINVAL) fail(std::strerror(errno));
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail(std::strerror(errno));
@@ -113,6 +116,30 @@ void AtomicFile::discard() {
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
     removal_.reset();
+}
+
+#ifdef _WIN32
+// Windows syncs no whole file system at once: each file is synced as it is committed.
+void setSyncOnCommit(bool) {}
+
+void syncFileSystem(const std::string&) {}
+#else
+void setSyncOnCommit(bool sync) { syncOnCommit = sync; }
+
+void syncFileSystem(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) raiseFileAccessError(path, std::strerror(errno));
+    const int synced = ::syncfs(fd);
+    const int error = errno;
+    ::close(fd);
+    if (synced != 0) raiseFileAccessError(path, std::strerror(error));
+}
+#endif
+
+void writeFileAtomically(const std::string& path, const std::string& content) {
+    AtomicFile file(path);
+    file.write(content.data(), content.size());
+    file.commit();
 }
 
 void AtomicFile::fail(const std::string& reason) {

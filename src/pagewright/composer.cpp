@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "core/error.h"
+#include "pagewright/errors.h"
 #include "pagewright/fields.h"
 
 namespace pagewright {
@@ -33,7 +35,7 @@ Box moved(Box box, double left, double top) {
 }  // namespace
 
 Composer::Composer(std::shared_ptr<const Layout> layout, double printDate)
-    : layout_(std::move(layout)), printDate_(formatPrintDate(printDate)) {}
+    : layout_(std::move(layout)), printedAt_(printDate), printDate_(formatPrintDate(printDate)) {}
 
 void Composer::emit(const LayoutSection& section, const std::vector<std::optional<std::string>>& texts) {
     const bool pageHasBody = !pages_.empty() && !pages_.back().sections.empty();
@@ -85,6 +87,32 @@ void Composer::newPage() { breakPending_ = true; }
 void Composer::startPage(bool continuation) {
     pages_.push_back(DraftPage{{}, continuation});
     cursor_ = layout_->bodyTopMm(continuation);
+}
+
+void Composer::append(const Composer& other) {
+    for (const DraftPage& page : other.pages_) {
+        DraftPage& copy = pages_.emplace_back(DraftPage{{}, page.continuation});
+        for (const PlacedSection& placed : page.sections) {
+            // The sections of this composer's own layout, which is the same file's, and the
+            // texts kept in its own storage.
+            const LayoutSection* section = layout_->find(placed.section->name);
+            if (section == nullptr) {
+                throw brackwell::Error(errors::kInvalidCall, kErrorSource,
+                                       "The report to append has a section \"" + placed.section->name +
+                                           "\" that layout \"" + layout_->path + "\" has not");
+            }
+            PlacedSection moved{section, placed.top, setTexts_.size(), placed.setCount};
+            for (std::size_t k = placed.firstSet; k < placed.firstSet + placed.setCount; ++k) {
+                const SetText& text = other.setTexts_[k];
+                setTexts_.push_back(SetText{text.element, store(std::string(text.data, text.size)), text.size});
+            }
+            copy.sections.push_back(moved);
+        }
+    }
+    if (!other.pages_.empty()) {
+        cursor_ = other.cursor_;
+        breakPending_ = other.breakPending_;
+    }
 }
 
 int Composer::pageCount() const { return std::max<int>(1, static_cast<int>(pages_.size())); }
@@ -167,6 +195,7 @@ Document Composer::document() const {
     Document document;
     document.widthMm = layout_->pageWidthMm;
     document.heightMm = layout_->pageHeightMm;
+    document.printedAt = printedAt_;
     document.pages.reserve(static_cast<std::size_t>(pageCount()));
     forEachPage([&](Page& page) { document.pages.push_back(std::move(page)); });
     return document;

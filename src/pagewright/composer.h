@@ -29,7 +29,8 @@ public:
 
 class Composer {
 public:
-    // `printDate` (an OLE date) is what the "{date}" field shows.
+    // `printDate` (an OLE date) is what the "{date}" field shows and when the document
+    // says it was printed.
     Composer(std::shared_ptr<const Layout> layout, double printDate);
     // The placed texts point into the composer's own storage: it moves but is not copied.
     Composer(const Composer&) = delete;
@@ -44,6 +45,11 @@ public:
     // What is emitted next starts on a new page. Several in a row, or one before anything
     // was emitted, make no blank page.
     void newPage();
+
+    // Adds the pages of another composer of the same layout file after these, the first of
+    // them on a new page, as if its sections had been emitted here after a NewPage: the
+    // parts of one report built side by side come together in order.
+    void append(const Composer& other);
 
     // Lays the pages out one at a time, every field resolved, and hands each to `take`, which
     // may keep it; always at least one page.
@@ -98,6 +104,7 @@ private:
                         const EmittedTexts* emitted = nullptr) const;
 
     std::shared_ptr<const Layout> layout_;
+    double printedAt_;
     std::string printDate_;
     std::vector<DraftPage> pages_;
     std::vector<SetText> setTexts_;

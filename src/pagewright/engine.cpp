@@ -16,6 +16,7 @@
 #include "pagewright/drawing.h"
 #include "pagewright/errors.h"
 #include "pagewright/json_renderer.h"
+#include "pagewright/layout_cache.h"
 #include "pagewright/terminal_pager.h"
 #include "pagewright/text_renderer.h"
 #include "platform/clock.h"
@@ -37,10 +38,11 @@ brackwell::Error invalidCall(const std::string& description) {
 }
 
 void checkDestination(std::int32_t code) {
-    if (code == codes::kPreview || code == codes::kPrinter || isFileDestination(code)) return;
+    if (code == codes::kPreview || code == codes::kPrinter || code == destination::kMemory || isFileDestination(code))
+        return;
     throw invalidCall("Destination " + std::to_string(code) +
                       " is not one the engine knows; expected 0 (preview), 2 (printer), 6 (PDF file), 7 (JSON file), "
-                      "8 (text file) or 9 (PNG files)");
+                      "8 (text file), 9 (PNG files) or 10 (kept in memory)");
 }
 
 using Sink = std::function<void(std::string_view)>;
@@ -88,8 +90,13 @@ private:
     int& count_;
 };
 
+std::optional<double>& printMoment() {
+    thread_local std::optional<double> moment;
+    return moment;
+}
+
 std::weak_ptr<Engine>& latest() {
-    static std::weak_ptr<Engine> engine;
+    thread_local std::weak_ptr<Engine> engine;
     return engine;
 }
 
@@ -116,13 +123,13 @@ void Engine::LoadLayout(const std::string& path) {
     shownFlag() = false;
     unwritten_ = false;
 
-    auto layout = std::make_shared<const Layout>(loadLayout(path));
+    std::shared_ptr<const Layout> layout = sharedLayout(path);
     if (isFileDestination(options_.destination)) checkOutput();
     layout_ = layout;
     for (const LayoutSection& section : layout_->sections) {
         if (section.role == SectionRole::Body) sections_.emplace(section.name, std::make_unique<SectionState>(section, path));
     }
-    composer_.emplace(layout_, brackwell::platform::now());
+    composer_.emplace(layout_, printMoment().value_or(brackwell::platform::now()));
     unwritten_ = true;
 }
 
@@ -187,7 +194,7 @@ void Engine::Show() {
         }
     } else if (options_.destination == codes::kPrinter) {
         if (!Cancelled()) print();
-    } else {
+    } else if (options_.destination != destination::kMemory) {
         writeExport();
     }
     shownFlag() = true;
@@ -201,6 +208,12 @@ bool Engine::Finished() {
 }
 
 bool& Engine::shownFlag() { return printEvents_ > 0 ? printShown_ : shown_; }
+
+void Engine::append(const Engine& other) {
+    if (!other.composer_) return;
+    composer("append").append(*other.composer_);
+    unwritten_ = true;
+}
 
 void Engine::flush() {
     if (isFileDestination(options_.destination) && composer_ && unwritten_) writeExport();
@@ -218,6 +231,12 @@ std::string Engine::json() {
     std::string json;
     writeJson(composer("writing the JSON export"), [&](std::string_view piece) { json += piece; });
     return json;
+}
+
+int Engine::pageCount() const { return composer_ ? composer_->pageCount() : 0; }
+
+void Engine::visitEmitted(EmittedVisitor& visitor) const {
+    if (composer_) composer_->visitEmitted(visitor);
 }
 
 void Engine::checkOutput() const {
@@ -279,6 +298,8 @@ void registerEngine() {
                                   return engine;
                               });
 }
+
+void setPrintMoment(std::optional<double> moment) { printMoment() = moment; }
 
 std::shared_ptr<Engine> latestEngine() { return latest().lock(); }
 

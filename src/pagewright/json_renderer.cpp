@@ -3,30 +3,11 @@
 #include <array>
 #include <cstdio>
 
+#include "pagewright/utf8_text.h"
+
 namespace pagewright {
 
 namespace {
-
-// The UTF-8 sequence that starts at the byte `i` (not ASCII): its length when it is well
-// formed (`valid`), else the length of its longest start that could begin one (at least 1),
-// which becomes one U+FFFD.
-std::size_t sequenceAt(std::string_view text, std::size_t i, bool& valid) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                               : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                              : 1;
-    std::size_t k = 1;
-    while (k < length && i + k < text.size()) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        const unsigned low = k > 1 ? 0x80 : lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-        const unsigned high = k > 1 ? 0xBF : lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-        if (next < low || next > high) break;
-        ++k;
-    }
-    valid = length > 1 && k == length;
-    return k;
-}
 
 // The bytes that stand for themselves in a JSON string: ASCII but the controls, the double
 // quote and the backslash.
@@ -48,14 +29,7 @@ void appendString(std::string& out, std::string_view text) {
         if (i == text.size()) break;
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
-            bool valid = false;
-            const std::size_t length = sequenceAt(text, i, valid);
-            if (valid) {
-                out.append(text.substr(i, length));
-            } else {
-                out += "\xEF\xBF\xBD";
-            }
-            i += length;
+            i = appendUtf8Character(out, text, i);
             continue;
         }
         switch (c) {
