@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -452,6 +453,14 @@ DatabasePtr SqliteDatabase::openFile(const std::string& path) {
     return database;
 }
 
+void configureSqlite() {
+    // Without its count of the memory in use SQLite takes no process-wide lock for each
+    // allocation, which statements built on several threads would otherwise queue for.
+    // It only takes effect before SQLite's first use in the process.
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 namespace {
 
 // A query only reads: it may not attach another file, change a setting or hold a
@@ -476,6 +485,21 @@ SqliteDatabase::SqliteDatabase(sqlite3* handle, std::string name, std::size_t st
     // The host may be writing the file while it is read; wait for its locks a while.
     sqlite3_busy_timeout(handle, 5000);
     sqlite3_set_authorizer(handle, authorizeReading, nullptr);
+}
+
+std::shared_ptr<SqliteDatabase> SqliteDatabase::memoryReader(const std::shared_ptr<const SqliteDatabase>& owner) {
+    sqlite3_int64 size = 0;
+    unsigned char* memory = sqlite3_serialize(owner->db_, "main", &size, SQLITE_SERIALIZE_NOCOPY);
+    if (memory == nullptr) return nullptr;
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_deserialize(handle, "main", memory, size, size, SQLITE_DESERIALIZE_READONLY) != SQLITE_OK) {
+        sqlite3_close_v2(handle);
+        return nullptr;
+    }
+    auto reader = std::make_shared<SqliteDatabase>(handle, owner->name_);
+    reader->memoryOwner_ = owner;
+    return reader;
 }
 
 SqliteDatabase::~SqliteDatabase() {

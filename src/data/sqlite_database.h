@@ -44,6 +44,10 @@ public:
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
     std::string Name() const override { return name_; }
+    // Another read-only connection to the database that `owner` holds in memory (a Jet
+    // file's copy), for another thread: it reads the same memory, keeping `owner` alive,
+    // without copying it. nullptr when `owner`'s database is no copy in memory.
+    static std::shared_ptr<SqliteDatabase> memoryReader(const std::shared_ptr<const SqliteDatabase>& owner);
     // Whether a query's statement comes from the cache or from its own text, what it returns
     // and every error it raises are the same.
     RecordsetPtr OpenRecordset(const std::string& sql, std::int16_t type = dbOpenForwardOnly,
@@ -64,12 +68,18 @@ private:
     std::optional<VarType> typeOfExpression(const jet::SelectItem& item, const std::string& from);
 
     sqlite3* db_;
+    // The database whose memory this one reads (memoryReader), kept while it does.
+    std::shared_ptr<const SqliteDatabase> memoryOwner_;
     std::string name_;
     StatementCache statements_;
     // Declared types of the argument of max()/min() columns, by the probe query that found
     // them; the FROM clauses of the component's queries repeat from property to property.
     std::unordered_map<std::string, std::optional<VarType>> probedTypes_;
 };
+
+// Sets SQLite up for use on several threads (no lock of its own around every allocation);
+// to be called before any use of SQLite (the engine's OpenDatabase does).
+void configureSqlite();
 
 // The name under which SQLite is given a file: its absolute path, so that SQLite never takes
 // a relative name such as "file:x?mode=ro" for a URI or ":memory:" for a database in memory.
