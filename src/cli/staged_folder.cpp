@@ -53,6 +53,7 @@ StagedFolder::StagedFolder(const std::string& target, bool force, const std::str
                          "); nothing was written; choose a folder you may write to");
     }
     private_ = pattern;
+    removal_.emplace(private_.string());
     fs::create_directory(private_ / "work", ec);
 }
 

@@ -4,9 +4,12 @@
 // fails or is cancelled leaves the target folder as it was.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "pagewright/interrupt.h"
 
 namespace brackwell::cli {
 
@@ -38,6 +41,7 @@ public:
 private:
     std::filesystem::path target_;
     std::filesystem::path private_;
+    std::optional<pagewright::RemovedOnInterrupt> removal_;  // should a second interrupt end the program
     bool targetExists_ = false;
 };
 

@@ -7,8 +7,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -36,19 +34,19 @@ using testing::writeFile;
 
 const std::string kBinary = std::string(BRACKWELL_BINARY_DIR) + "/brackwell";
 
-// A small tmpfs at `path` for the life of the object; `options` such as "size=64k" or "ro".
-class SmallDisk {
+// A read-only tmpfs at `path` for the life of the object, where this process may mount.
+class ReadOnlyDisk {
 public:
-    SmallDisk(const std::string& path, const std::string& options) : path_(path) {
+    explicit ReadOnlyDisk(const std::string& path) : path_(path) {
         fs::create_directories(path);
-        mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", MS_RDONLY, nullptr) == 0;
         error_ = errno;
     }
-    ~SmallDisk() {
+    ~ReadOnlyDisk() {
         if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
     }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
+    ReadOnlyDisk(const ReadOnlyDisk&) = delete;
+    ReadOnlyDisk& operator=(const ReadOnlyDisk&) = delete;
 
     // Why it could not be mounted, or empty when it was.
     std::string missing() const {
@@ -65,12 +63,11 @@ class PerOwnerFault : public ::testing::Test {
 protected:
     // The statements of owners A (three properties) and B (two) into `folder`, one worker.
     Command perOwner(const std::string& folder, const std::vector<std::string>& more = {}) const {
-        Command command{{kBinary, "statement", "--property", "PA1", "PA2", "PA3", "PB1", "PB2", "--data", harness_.home(),
-                         "--home", BRACKWELL_BINARY_DIR, "--from", "2004-04-01", "--to", "2005-03-31", "--per-owner",
-                         folder, "--jobs", "1"},
-                        {},
-                        std::nullopt,
-                        true};
+        Command command;
+        command.arguments = {kBinary, "statement", "--property", "PA1", "PA2", "PA3", "PB1", "PB2", "--data",
+                             harness_.home(), "--home", BRACKWELL_BINARY_DIR, "--from", "2004-04-01", "--to",
+                             "2005-03-31", "--per-owner", folder, "--jobs", "1"};
+        command.ignoreFileSizeSignal = true;
         command.arguments.insert(command.arguments.end(), more.begin(), more.end());
         return command;
     }
@@ -107,10 +104,10 @@ TEST_F(PerOwnerFault, AFileSizeLimitLeavesTheFolderAsItWas) {
 // A disk with room for the first owner's statement and not the second's: the first is not
 // left on it either, and the message names the owner the run stopped at.
 TEST_F(PerOwnerFault, AFullDiskLeavesTheFolderAsItWas) {
-    const std::string disk = out_.file("disk");
-    SmallDisk small(disk, "size=40k");
-    if (!small.missing().empty()) GTEST_SKIP() << small.missing();
-    const std::string folder = disk + "/statements";
+    fs::create_directories(out_.file("disk"));
+    testing::SmallDisk small(out_.file("disk"), 40 * 1024);
+    if (small.path().empty()) GTEST_SKIP() << small.whyNot();
+    const std::string folder = small.path() + "/statements";
     // Each owner's PDF takes 28 kB of the disk.
     expectFolderAsItWas(testing::run(perOwner(folder)), 1, folder, {}, {},
                         {"No space left on device", "(owner B, 2 of 2); nothing was written"});
@@ -118,7 +115,7 @@ TEST_F(PerOwnerFault, AFullDiskLeavesTheFolderAsItWas) {
 
 TEST_F(PerOwnerFault, AFolderThatCannotBeWrittenIsLeftAsItWas) {
     const std::string disk = out_.file("readonly");
-    SmallDisk readOnly(disk, "ro");
+    ReadOnlyDisk readOnly(disk);
     if (!readOnly.missing().empty()) GTEST_SKIP() << readOnly.missing();
     expectFolderAsItWas(testing::run(perOwner(disk)), 2, disk, {}, {"readonly"},
                         {"--per-owner " + disk + ": cannot write in " + disk + " (Read-only file system); nothing "
@@ -139,15 +136,10 @@ TEST_F(PerOwnerFault, ACancelInTheMiddleLeavesNothingBehind) {
     dao::createDatabase(data + "/property.mdb", dao::hostSchema() + script);
     const std::string folder = out_.file("statements");
 
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const std::string log = out_.file("output");
-        std::freopen(log.c_str(), "w", stderr);
-        ::execl(kBinary.c_str(), kBinary.c_str(), "statement", "--all", "--data", data.c_str(), "--home",
-                BRACKWELL_BINARY_DIR, "--from", "2004-04-01", "--to", "2005-03-31", "--per-owner", folder.c_str(),
-                "--jobs", "2", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    Command command;
+    command.arguments = {kBinary, "statement", "--all", "--data", data, "--home", BRACKWELL_BINARY_DIR, "--from",
+                         "2004-04-01", "--to", "2005-03-31", "--per-owner", folder, "--jobs", "2"};
+    testing::RunningCommand running(command);
     // Interrupted once a few owners' files are written into the private folder.
     auto written = [&] {
         for (const std::string& name : listFolder(out_.path().string())) {
@@ -158,15 +150,8 @@ TEST_F(PerOwnerFault, ACancelInTheMiddleLeavesNothingBehind) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!written() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ::kill(pid, SIGINT);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    CommandResult result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    result.output = readFile(out_.file("output"));
-    fs::remove(out_.file("output"));
+    running.signal(SIGINT);
+    const CommandResult result = running.wait();
     expectFolderAsItWas(result, 130, folder, {}, {"many"}, {"cancelled after ", " of 3000 owners (", "nothing was written"});
 }
 
