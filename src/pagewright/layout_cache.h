@@ -1,7 +1,7 @@
 #pragma once
-// Layouts read once: engines that load the same unchanged layout file (same path, inode,
-// size and modification time), such as one for each owner's statement, share one parsed
-// layout instead of reading and parsing it each time. Safe on any thread.
+// Layouts read once: engines that load the same unchanged layout file (same path and file
+// version), such as one for each owner's statement, share one parsed layout instead of
+// reading and parsing it each time. Safe on any thread.
 
 #include <memory>
 #include <string>
