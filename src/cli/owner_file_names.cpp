@@ -1,5 +1,6 @@
 #include "cli/owner_file_names.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <set>
@@ -53,7 +54,10 @@ std::string safeFileStem(const std::string& code) {
     if (stem.empty()) return "_";
     if (stem.front() == '.') stem.front() = '_';
     if (stem.back() == '.' || stem.back() == ' ') stem.back() = '_';
-    if (isDeviceName(stem)) stem.insert(stem.find('.') == std::string::npos ? stem.size() : stem.find('.'), "_");
+    if (isDeviceName(stem)) {
+        const std::size_t dot = std::min(stem.find('.'), stem.size());
+        stem = stem.substr(0, dot) + "_" + stem.substr(dot);
+    }
     return stem;
 }
 

@@ -30,6 +30,9 @@ std::string yearEndMonth(Database& database) {
 }
 
 TEST(DatabaseReuse, AJetCopyServesOtherThreadsAndAChangedFileIsReadAfresh) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows build reads no .mdb file";
+#endif
     if (!fs::exists(kSample) || !fs::exists(kAstral)) GTEST_SKIP() << "the shared .mdb fixtures are missing";
     TempDir dir;
     const std::string path = dir.file("property.mdb");
@@ -70,6 +73,8 @@ TEST(DatabaseReuse, AnSqliteFileOpenedAgainIsADatabaseOfItsOwnAndAChangedFileIsR
     first.reset();
     EXPECT_EQ(firstOwner(*again), "Ann");
 
+    // Replaced (once closed: Windows replaces no file that is open), the file is read afresh.
+    again.reset();
     createDatabase(path, hostSchema() + "INSERT INTO owner (code, name) VALUES ('A', 'Bea');");
     EXPECT_EQ(firstOwner(*engine.OpenDatabase(path)), "Bea");
 }
