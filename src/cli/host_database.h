@@ -12,6 +12,10 @@
 
 namespace brackwell::cli {
 
+// The tables the statement reads; a database without them is not the host's.
+inline const std::vector<std::string> kStatementTables = {"options",  "owner",    "property",     "glcodes",
+                                                          "revenues", "expenses", "disbursement", "chattel"};
+
 class HostDatabase {
 public:
     // Opens the configured database the way the component does, and shows the notices

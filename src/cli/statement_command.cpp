@@ -1,6 +1,5 @@
 #include "cli/statement_command.h"
 
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -16,6 +15,7 @@
 #include "cli/parallel_statement.h"
 #include "cli/period_options.h"
 #include "cli/per_owner.h"
+#include "cli/presentation_options.h"
 #include "cli/selection_options.h"
 #include "cli/staged_output.h"
 #include "cli/statement_csv.h"
@@ -30,14 +30,11 @@ namespace {
 struct StatementArguments {
     PeriodOptions period;
     SelectionOptions selection;
+    PresentationOptions presentation;
     std::string layout = "owner";
     std::string fromText;
     std::string toText;
     bool allGroups = false;
-    std::string output;
-    bool print = false;
-    std::string printer;
-    bool preview = false;
     DataLocationOptions location;
     std::string home;
     std::string perOwner;
@@ -47,36 +44,21 @@ struct StatementArguments {
     // Which of the optional texts were given at all (an empty text is a choice too).
     CLI::Option* fromTextOption = nullptr;
     CLI::Option* toTextOption = nullptr;
-    CLI::Option* outputOption = nullptr;
-    CLI::Option* printerOption = nullptr;
     CLI::Option* homeOption = nullptr;
-
-    // --printer QUEUE prints as well as naming the queue.
-    bool printing() const { return print || printerOption->count() > 0; }
     CLI::Option* perOwnerOption = nullptr;
     CLI::Option* jobsOption = nullptr;
 };
-
-// The tables the statement reads; a database without them is not the host's.
-const std::vector<std::string> kStatementTables = {"options",  "owner",    "property",     "glcodes",
-                                                   "revenues", "expenses", "disbursement", "chattel"};
-
-bool isCsv(const std::string& path) {
-    std::string extension = std::filesystem::path(path).extension().string();
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == ".csv";
-}
 
 StatementRequest request(const StatementArguments& args) {
     StatementRequest request;
     request.allGroups = args.allGroups;
     request.layout = args.layout;
-    if (args.outputOption->count() > 0) {
+    if (args.presentation.toFile()) {
         request.presentation = Presentation::File;
-        request.outputPath = args.output;
-    } else if (args.printing()) {
+        request.outputPath = args.presentation.outputPath();
+    } else if (args.presentation.printing()) {
         request.presentation = Presentation::Printer;
-        request.printerQueue = args.printer;
+        request.printerQueue = args.presentation.printer();
     }
     return request;
 }
@@ -126,11 +108,9 @@ void runOnDatabase(const StatementArguments& args, StatementRequest& statement) 
 
 void run(const StatementArguments& args) {
     args.selection.check();
-    requireAtMostOne({{args.outputOption->count() > 0, "--output"},
-                      {args.printing(), args.print ? "--print" : "--printer"},
-                      {args.preview, "--preview"},
-                      {args.perOwnerOption->count() > 0, "--per-owner"}},
-                     "presentation");
+    std::vector<std::pair<bool, const char*>> presentations = args.presentation.choices();
+    presentations.emplace_back(args.perOwnerOption->count() > 0, "--per-owner");
+    requireAtMostOne(presentations, "presentation");
     args.period.check();
     StatementRequest statement = request(args);
     if (args.homeOption->count() > 0) useHome(args.home);
@@ -169,12 +149,9 @@ void addStatementCommand(CLI::App& app) {
                                           "End of the period as the header shows it (default: \"31 March 2005\" form)")
                              ->type_name("TEXT");
     command->add_flag("--all-groups", args->allGroups, "List the non-taxable income and expense groups too");
-    args->outputOption =
-        command
-            ->add_option("--output", args->output,
-                         "Write to FILE; its extension says what: .pdf, .png (NAME-0001.png ..., a file per "
-                         "page), .json, .txt, .csv (a line per printed line, for spreadsheets)")
-            ->type_name("FILE");
+    args->presentation.add(*command, "statement",
+                           "Write to FILE; its extension says what: .pdf, .png (NAME-0001.png ..., a file per "
+                           "page), .json, .txt, .csv (a line per printed line, for spreadsheets)");
     args->perOwnerOption =
         command
             ->add_option("--per-owner", args->perOwner,
@@ -190,11 +167,6 @@ void addStatementCommand(CLI::App& app) {
                       "Let --per-owner write into a folder that is not empty, replacing only the files it writes")
         ->needs(args->perOwnerOption);
     args->jobsOption = addJobsOption(*command, args->jobs);
-    command->add_flag("--print", args->print, "Send the statement to the printer");
-    args->printerOption =
-        command->add_option("--printer", args->printer, "Print to this queue (--print alone: the default queue)")
-            ->type_name("QUEUE");
-    command->add_flag("--preview", args->preview, "Show the statement in the preview (the default)");
     args->location.add(*command);
     args->homeOption =
         command->add_option("--home", args->home, "The component's folder, where the layouts are")->type_name("DIR");

@@ -1,6 +1,5 @@
 #include "cli/summary_command.h"
 
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "cli/owner_runner.h"
 #include "cli/owners.h"
 #include "cli/period_options.h"
+#include "cli/presentation_options.h"
 #include "cli/selection_options.h"
 #include "cli/staged_output.h"
 #include "cli/statement_host.h"
@@ -36,30 +36,12 @@ struct SummaryArguments {
     bool byProperty = false;
     bool allGroups = false;
     std::string layout = "summary";
-    std::string output;
-    bool print = false;
-    std::string printer;
-    bool preview = false;
+    PresentationOptions presentation;
     DataLocationOptions location;
     std::string home;
     unsigned jobs = defaultJobs();
-    CLI::Option* outputOption = nullptr;
-    CLI::Option* printerOption = nullptr;
     CLI::Option* homeOption = nullptr;
-
-    // --printer QUEUE prints as well as naming the queue.
-    bool printing() const { return print || printerOption->count() > 0; }
 };
-
-// The tables the statements read.
-const std::vector<std::string> kStatementTables = {"options",  "owner",    "property",     "glcodes",
-                                                   "revenues", "expenses", "disbursement", "chattel"};
-
-bool isCsv(const std::string& path) {
-    std::string extension = std::filesystem::path(path).extension().string();
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == ".csv";
-}
 
 // Shows, prints or writes the summary through the report engine, as the component
 // presents a statement: the preview waits until it is closed, and its print key builds
@@ -68,11 +50,11 @@ void present(const SummaryArguments& args, const std::vector<OwnerFigures>& figu
              std::optional<StagedOutput>& staged) {
     EngineOptions options = documentOptions("Owners' summary", request);
     if (staged) {
-        options.destination = destinationFor(args.output);
+        options.destination = destinationFor(args.presentation.outputPath());
         options.outputPath = staged->stagingPath();
-    } else if (args.printing()) {
+    } else if (args.presentation.printing()) {
         options.destination = destination::kPrinter;
-        options.printerQueue = args.printer;
+        options.printerQueue = args.presentation.printer();
     }
     pagewright::Engine engine(options);
     auto build = [&] {
@@ -97,22 +79,19 @@ void present(const SummaryArguments& args, const std::vector<OwnerFigures>& figu
 
 void run(const SummaryArguments& args) {
     args.selection.check();
-    requireAtMostOne(
-        {{args.outputOption->count() > 0, "--output"},
-         {args.printing(), args.print ? "--print" : "--printer"},
-         {args.preview, "--preview"}},
-        "presentation");
+    requireAtMostOne(args.presentation.choices(), "presentation");
     args.period.check();
     if (args.homeOption->count() > 0) useHome(args.home);
     checkLayout(args.layout);
     checkLayout("owner");
-    const bool csv = args.outputOption->count() > 0 && isCsv(args.output);
-    if (args.outputOption->count() > 0 && !csv) destinationFor(args.output);
+    const std::string& output = args.presentation.outputPath();
+    const bool csv = args.presentation.toFile() && isCsv(output);
+    if (args.presentation.toFile() && !csv) destinationFor(output);
 
     std::unique_ptr<RunScope> scope = args.location.scope();
     HostDatabase database = HostDatabase::open(args.location.remedy());
     database.requireTables(kStatementTables);
-    if (args.outputOption->count() > 0) refuseOutputOverDatabase(args.output, database.file());
+    if (args.presentation.toFile()) refuseOutputOverDatabase(output, database.file());
     const Period period = args.period.resolve(
         args.period.needsYearEndMonth() ? database.validYearEndMonth("give the period with --from and --to") : 0);
     const std::vector<std::string> codes = args.selection.codes(database);
@@ -120,7 +99,7 @@ void run(const SummaryArguments& args) {
     // built still writes nothing.
     pagewright::InterruptWatch interrupts;
     std::optional<StagedOutput> staged;
-    if (args.outputOption->count() > 0) staged.emplace(args.output);
+    if (args.presentation.toFile()) staged.emplace(output);
 
     StatementRequest request;
     request.dateFrom = period.from;
@@ -160,16 +139,9 @@ void addSummaryCommand(CLI::App& app) {
     command->add_option("--layout", args->layout, "Layout name of the summary, a .rdn file in the component's folder")
         ->type_name("NAME")
         ->capture_default_str();
-    args->outputOption =
-        command
-            ->add_option("--output", args->output,
-                         "Write to FILE; its extension says what: .pdf, .png (a file per page), .json, .txt, .csv")
-            ->type_name("FILE");
-    command->add_flag("--print", args->print, "Send the summary to the printer");
-    args->printerOption =
-        command->add_option("--printer", args->printer, "Print to this queue (--print alone: the default queue)")
-            ->type_name("QUEUE");
-    command->add_flag("--preview", args->preview, "Show the summary in the preview (the default)");
+    args->presentation.add(*command, "summary",
+                           "Write to FILE; its extension says what: .pdf, .png (NAME-0001.png ..., a file per page), "
+                           ".json, .txt, .csv");
     args->location.add(*command);
     args->homeOption =
         command->add_option("--home", args->home, "The component's folder, where the layouts are")->type_name("DIR");
