@@ -41,15 +41,16 @@ std::vector<std::string> namesOf(const std::string& stem, const std::vector<std:
 std::string safeFileStem(const std::string& code) {
     std::string stem;
     for (std::size_t i = 0; i < code.size();) {
-        const std::size_t length = pagewright::utf8SequenceLength(code, i);
+        bool valid = false;
+        const std::size_t length = pagewright::utf8SequenceAt(code, i, valid);
         const auto c = static_cast<unsigned char>(code[i]);
         // A character is kept whole or not at all, so the stem stays valid UTF-8.
-        if (length > 1 && stem.size() + length <= kMaxStemBytes) {
-            stem.append(code, i, length);
-        } else if (length <= 1 && stem.size() < kMaxStemBytes) {
-            stem += length == 1 && (std::isalnum(c) || c == '-' || c == '_' || c == '.') ? static_cast<char>(c) : '_';
+        if (valid && length > 1) {
+            if (stem.size() + length <= kMaxStemBytes) stem.append(code, i, length);
+        } else if (stem.size() < kMaxStemBytes) {
+            stem += valid && (std::isalnum(c) || c == '-' || c == '_' || c == '.') ? static_cast<char>(c) : '_';
         }
-        i += length == 0 ? 1 : length;
+        i += length;
     }
     if (stem.empty()) return "_";
     if (stem.front() == '.') stem.front() = '_';

@@ -100,7 +100,7 @@ std::vector<OwnerOutcome> buildBatch(const OwnerJob& job, const std::vector<Owne
         if (stillClean()) ended->flush();
         outcome.pages = ended->pageCount();
         if (job.readStatement)
-            outcome.statement = readStatement(ended->emittedPages(), platform::locale().decimalSeparator);
+            outcome.statement = readStatement(*ended, platform::locale().decimalSeparator);
         if (job.keepEngine) outcome.engine = ended;
         if (job.afterBuild && stillClean()) job.afterBuild(i, outcome);
     };

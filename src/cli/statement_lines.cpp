@@ -2,6 +2,10 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cli/command_error.h"
 
@@ -9,13 +13,19 @@ namespace brackwell::cli {
 
 namespace {
 
-const std::string& controlText(const pagewright::EmittedSection& section, const char* control) {
-    static const std::string none;
-    for (const pagewright::EmittedControl& c : section.controls) {
-        if (c.name == control) return c.text;
+// A section as the engine walks it: its name and its named controls' texts.
+struct Section {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> controls;
+
+    const std::string& text(const char* control) const {
+        static const std::string none;
+        for (const auto& [name, text] : controls) {
+            if (name == control) return text;
+        }
+        return none;
     }
-    return none;
-}
+};
 
 // An amount as the statement prints it: an optional minus, digits, the separator and two
 // digits.
@@ -80,52 +90,86 @@ StatementFigures& StatementFigures::operator+=(const StatementFigures& other) {
     return *this;
 }
 
-std::vector<PropertyStatement> readStatement(const std::vector<pagewright::EmittedPage>& pages,
-                                             char decimalSeparator) {
-    std::vector<PropertyStatement> properties;
-    int groupHeaders = 0;  // of the current property: 1 in the income block, 2 in the expenses block
-    int footers = 0;       // of the current property: 1 after the net profit, 2 after depreciation
-    for (const pagewright::EmittedPage& page : pages) {
-        for (const pagewright::EmittedSection& section : page.sections) {
-            if (section.name == "Header") {
-                PropertyStatement& property = properties.emplace_back();
-                property.propertyCode = controlText(section, "PA1");
-                property.propertyAddress = controlText(section, "PA2");
-                property.ownerName = controlText(section, "OA1");
-                groupHeaders = 0;
-                footers = 0;
-                continue;
-            }
-            if (properties.empty()) throw RunFailure("the statement emitted " + section.name + " before any property");
-            PropertyStatement& property = properties.back();
-            const std::string where = section.name + " of property " + property.propertyCode;
-            const bool expenses = groupHeaders > 1;
-            if (section.name == "GroupHeader") {
-                ++groupHeaders;
-            } else if (section.name == "detail") {
-                Block block = footers > 0 ? Block::Depreciation : expenses ? Block::Expenses : Block::Income;
-                Cents amount = parseAmount(controlText(section, "value"), decimalSeparator, where);
-                property.lines.push_back({block, controlText(section, "code"), controlText(section, "group"), amount});
-                if (block == Block::Depreciation) property.figures.depreciation = amount;
-            } else if (section.name == "GroupFooter") {
-                Cents total = parseAmount(controlText(section, "Value"), decimalSeparator, where);
-                // The management fee line closes the expense lines, just above their total.
-                if (expenses && !property.lines.empty() && property.lines.back().block == Block::Expenses &&
-                    property.lines.back().accountCode == "Fees" &&
-                    property.lines.back().description == "Management Fees")
-                    property.lines.back().block = Block::ManagementFees;
-                property.lines.push_back({Block::Total, "", expenses ? "Expenses" : "Income", total});
-                (expenses ? property.figures.expenses : property.figures.income) = total;
-            } else if (section.name == "footer") {
-                Cents total = parseAmount(controlText(section, "total"), decimalSeparator, where);
-                ++footers;
-                property.lines.push_back({footers > 1 ? Block::NetAfterDepreciation : Block::NetProfit, "", "", total});
-                if (footers == 1) property.figures.netProfit = total;
-                property.figures.netAfterDepreciation = total;
-            }
-        }
+namespace {
+
+// Reads each section as the engine hands it over: the block it belongs to follows from the
+// sections before it in the property.
+class StatementReader : public pagewright::EmittedVisitor {
+public:
+    explicit StatementReader(char decimalSeparator) : decimalSeparator_(decimalSeparator) {}
+
+    void page(int) override {}
+    void section(const std::string& name) override {
+        finish();
+        current_ = Section{name, {}};
     }
-    return properties;
+    void control(const std::string& name, std::string_view text) override {
+        if (current_) current_->controls.emplace_back(name, std::string(text));
+    }
+    // The last section read, and with it the statement.
+    std::vector<PropertyStatement> properties() {
+        finish();
+        return std::move(properties_);
+    }
+
+private:
+    void finish() {
+        if (current_) read(*current_);
+        current_.reset();
+    }
+    void read(const Section& section);
+
+    char decimalSeparator_;
+    std::optional<Section> current_;
+    std::vector<PropertyStatement> properties_;
+    int groupHeaders_ = 0;  // of the current property: 1 in the income block, 2 in the expenses block
+    int footers_ = 0;       // of the current property: 1 after the net profit, 2 after depreciation
+};
+
+void StatementReader::read(const Section& section) {
+    if (section.name == "Header") {
+        PropertyStatement& property = properties_.emplace_back();
+        property.propertyCode = section.text("PA1");
+        property.propertyAddress = section.text("PA2");
+        property.ownerName = section.text("OA1");
+        groupHeaders_ = 0;
+        footers_ = 0;
+        return;
+    }
+    if (properties_.empty()) throw RunFailure("the statement emitted " + section.name + " before any property");
+    PropertyStatement& property = properties_.back();
+    const std::string where = section.name + " of property " + property.propertyCode;
+    const bool expenses = groupHeaders_ > 1;
+    if (section.name == "GroupHeader") {
+        ++groupHeaders_;
+    } else if (section.name == "detail") {
+        Block block = footers_ > 0 ? Block::Depreciation : expenses ? Block::Expenses : Block::Income;
+        Cents amount = parseAmount(section.text("value"), decimalSeparator_, where);
+        property.lines.push_back({block, section.text("code"), section.text("group"), amount});
+        if (block == Block::Depreciation) property.figures.depreciation = amount;
+    } else if (section.name == "GroupFooter") {
+        Cents total = parseAmount(section.text("Value"), decimalSeparator_, where);
+        // The management fee line closes the expense lines, just above their total.
+        if (expenses && !property.lines.empty() && property.lines.back().block == Block::Expenses &&
+            property.lines.back().accountCode == "Fees" && property.lines.back().description == "Management Fees")
+            property.lines.back().block = Block::ManagementFees;
+        property.lines.push_back({Block::Total, "", expenses ? "Expenses" : "Income", total});
+        (expenses ? property.figures.expenses : property.figures.income) = total;
+    } else if (section.name == "footer") {
+        Cents total = parseAmount(section.text("total"), decimalSeparator_, where);
+        ++footers_;
+        property.lines.push_back({footers_ > 1 ? Block::NetAfterDepreciation : Block::NetProfit, "", "", total});
+        if (footers_ == 1) property.figures.netProfit = total;
+        property.figures.netAfterDepreciation = total;
+    }
+}
+
+}  // namespace
+
+std::vector<PropertyStatement> readStatement(const pagewright::Engine& engine, char decimalSeparator) {
+    StatementReader reader(decimalSeparator);
+    engine.visitEmitted(reader);
+    return reader.properties();
 }
 
 }  // namespace brackwell::cli

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pagewright/composer.h"
+#include "pagewright/engine.h"
 
 namespace brackwell::cli {
 
@@ -55,9 +55,9 @@ struct PropertyStatement {
     StatementFigures figures;
 };
 
-// The properties of the statement in the order printed. `decimalSeparator` is the one the
-// amounts were printed with. A RunFailure when a section does not read as the statement's.
-std::vector<PropertyStatement> readStatement(const std::vector<pagewright::EmittedPage>& pages,
-                                             char decimalSeparator);
+// The properties of the statement the engine holds, in the order printed.
+// `decimalSeparator` is the one the amounts were printed with. A RunFailure when a section
+// does not read as the statement's.
+std::vector<PropertyStatement> readStatement(const pagewright::Engine& engine, char decimalSeparator);
 
 }  // namespace brackwell::cli

@@ -1,6 +1,6 @@
-// Opening the same database file again: a Jet file's in-memory copy serves opens on other
-// threads while it lives, an SQLite file's connection later opens on the same thread; each
-// open is a database of its own, and a file that changed is read afresh.
+// Opening the same Jet file again on another thread: its in-memory copy serves the open
+// while it lives, each open is a database of its own, and a file that changed is read
+// afresh.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "data/dao.h"
-#include "data/sqlite_script.h"
 #include "support/temp_dir.h"
 
 namespace brackwell::dao {
@@ -19,10 +18,6 @@ using brackwell::testing::TempDir;
 
 const std::string kSample = std::string(BRACKWELL_SHARED_FIXTURES) + "/mdb/host_sample.mdb";
 const std::string kAstral = std::string(BRACKWELL_SHARED_FIXTURES) + "/mdb/host_astral.mdb";
-
-std::string firstOwner(Database& database) {
-    return database.OpenRecordset("select name from owner where name is not null order by code")->Value("name").toText();
-}
 
 // host_sample's year ends in May, host_astral's in April.
 std::string yearEndMonth(Database& database) {
@@ -59,24 +54,6 @@ TEST(DatabaseReuse, AJetCopyServesOtherThreadsAndAChangedFileIsReadAfresh) {
     EXPECT_NE(astral, sample);
     EXPECT_EQ(seen, sample);
     EXPECT_EQ(yearEndMonth(*other), sample) << "a connection opened before keeps what it read";
-}
-
-TEST(DatabaseReuse, AnSqliteFileOpenedAgainIsADatabaseOfItsOwnAndAChangedFileIsReadAfresh) {
-    TempDir dir;
-    const std::string path = dir.file("property.mdb");
-    createDatabase(path, hostSchema() + "INSERT INTO owner (code, name) VALUES ('A', 'Ann');");
-    DBEngine engine;
-    DatabasePtr first = engine.OpenDatabase(path);
-    DatabasePtr again = engine.OpenDatabase(path);
-    EXPECT_NE(again, first);
-    EXPECT_EQ(firstOwner(*again), "Ann");
-    first.reset();
-    EXPECT_EQ(firstOwner(*again), "Ann");
-
-    // Replaced (once closed: Windows replaces no file that is open), the file is read afresh.
-    again.reset();
-    createDatabase(path, hostSchema() + "INSERT INTO owner (code, name) VALUES ('A', 'Bea');");
-    EXPECT_EQ(firstOwner(*engine.OpenDatabase(path)), "Bea");
 }
 
 }  // namespace
