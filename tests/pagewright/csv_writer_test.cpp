@@ -1,5 +1,6 @@
 // The CSV writer: fields quoted exactly when RFC 4180 needs it, quotes doubled, records
-// ended by CR LF, and bytes that are no UTF-8 replaced rather than passed on.
+// ended by CR LF, bytes that are no UTF-8 replaced rather than passed on, and texts that a
+// spreadsheet would run as formulas shown as text.
 
 #include "pagewright/csv_writer.h"
 
@@ -33,6 +34,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CsvCase{"LineBreaks", {"one\ntwo", "three\r\nfour"}, "\"one\ntwo\",\"three\r\nfour\"\r\n"},
                       CsvCase{"BlanksKept", {" padded "}, " padded \r\n"},
                       CsvCase{"Utf8Kept", {"Mary \xF0\x9D\x84\x9E Ren\xC3\xA9"}, "Mary \xF0\x9D\x84\x9E Ren\xC3\xA9\r\n"},
+                      CsvCase{"NumbersAsTheyAre", {"-12.50", "0.00", "-7", "12"}, "-12.50,0.00,-7,12\r\n"},
+                      CsvCase{"FormulasShownNotRun",
+                              {"=HYPERLINK(\"http://x\")", "+1", "-1+2", "@SUM(A1)", "\tx", "-", "-.5", "1.", "a=b"},
+                              "\"'=HYPERLINK(\"\"http://x\"\")\",'+1,'-1+2,'@SUM(A1),'\tx,'-,'-.5,1.,a=b\r\n"},
                       CsvCase{"InvalidUtf8Replaced", {"a\xFFz", "\"\xC3\""}, "a\xEF\xBF\xBDz,\"\"\"\xEF\xBF\xBD\"\"\"\r\n"}),
     [](const ::testing::TestParamInfo<CsvCase>& info) { return info.param.name; });
 
