@@ -5,7 +5,10 @@
 // from the standard library's distributions, whose results differ between libraries.
 //
 //   generate_data --output DIR [--properties N] [--transactions T] [--seed S]
-//                 [--first-month YYYY-MM] [--months M]
+//                 [--first-month YYYY-MM] [--months M] [--largest-owner P]
+//
+// --largest-owner P gives the first owner P properties (the others keep 1 to 6), for the
+// memory of a statement per owner, which follows the largest owner.
 //
 // The file is DIR/property.mdb, an SQLite file in the host schema (the component looks for
 // that name in its data folder whatever the format).
@@ -36,6 +39,7 @@ struct Options {
     int firstYear = 2023;
     unsigned firstMonth = 4;
     int months = 24;
+    long largestOwner = 0;  // properties of the first owner; 0: as any other
 };
 
 // splitmix64: small, fast and fully specified, so the sequence is the same everywhere.
@@ -154,6 +158,8 @@ Options parseOptions(int argc, char** argv) {
             options.transactions = toLong(value, "--transactions");
         } else if (arg == "--seed") {
             options.seed = static_cast<std::uint64_t>(toLong(value, "--seed"));
+        } else if (arg == "--largest-owner") {
+            options.largestOwner = toLong(value, "--largest-owner");
         } else if (arg == "--months") {
             options.months = static_cast<int>(toLong(value, "--months"));
         } else if (arg == "--first-month") {
@@ -165,7 +171,8 @@ Options parseOptions(int argc, char** argv) {
         }
     }
     if (options.output.empty()) fail("--output DIR is required");
-    if (options.properties < 1 || options.transactions < 0 || options.months < 1 || options.firstMonth < 1 ||
+    if (options.properties < 1 || options.transactions < 0 || options.months < 1 || options.largestOwner < 0 ||
+        options.firstMonth < 1 ||
         options.firstMonth > 12)
         fail("sizes must be positive and the first month from 01 to 12");
     return options;
@@ -335,7 +342,9 @@ std::vector<PropertyPlan> writeOwnersAndProperties(Writer& writer, Random& rando
         owner.run();
         ++counts.owners;
 
-        const long count = std::min<long>(random.pick(propertiesPerOwner), options.properties - static_cast<long>(plans.size()));
+        const long planned = ownerNumber == 1 && options.largestOwner > 0 ? options.largestOwner
+                                                                           : random.pick(propertiesPerOwner);
+        const long count = std::min<long>(planned, options.properties - static_cast<long>(plans.size()));
         for (long i = 0; i < count; ++i) {
             PropertyPlan plan;
             plan.code = numbered("P", static_cast<long>(plans.size()) + 1, 6);

@@ -1,7 +1,8 @@
 // Micro benchmarks of the pieces every query and every line of a statement goes through:
-// the SQL repair, the date-literal rewrite, the select-list reading that types expression
-// columns, the property selection, the money format, and one grouped income query read
-// through the data engine against the same query read with the bare SQLite API.
+// the SQL repair, the date-literal rewrite, the query shape the statement cache goes by, the
+// select-list reading that types expression columns, the property selection, the money
+// format, and one grouped income query read through the data engine against the same query
+// read with the bare SQLite API, prepared for every query and prepared once.
 //
 // The query pair needs a generated database: BRACKWELL_BENCH_DATA names its data folder
 // (scripts/bench.sh sets it); without it those two are skipped.
@@ -10,11 +11,13 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/number_format.h"
 #include "data/jet_sql.h"
+#include "data/query_shape.h"
 #include "data/sql_repair.h"
 #include "data/sqlite_database.h"
 #include "statement/selection.h"
@@ -47,6 +50,13 @@ void BM_RewriteDateLiterals(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sql.size()));
 }
 BENCHMARK(BM_RewriteDateLiterals);
+
+void BM_QueryShape(benchmark::State& state) {
+    const std::string sql = incomeQuery("P000001");
+    for (auto _ : state) benchmark::DoNotOptimize(brackwell::jet::shapeOf(sql));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sql.size()));
+}
+BENCHMARK(BM_QueryShape);
 
 void BM_ParseSelect(benchmark::State& state) {
     const std::string sql = brackwell::jet::rewriteDateLiterals(incomeQuery("P000001"));
@@ -100,29 +110,73 @@ void BM_IncomeQueryDataEngine(benchmark::State& state) {
 }
 BENCHMARK(BM_IncomeQueryDataEngine);
 
-void BM_IncomeQueryBareSqlite(benchmark::State& state) {
+// The benchmark database opened with the bare SQLite API; nullptr (and the benchmark
+// skipped) without one.
+sqlite3* openBare(benchmark::State& state) {
     const std::string path = databasePath();
     if (path.empty()) {
         state.SkipWithError("BRACKWELL_BENCH_DATA names no data folder");
-        return;
+        return nullptr;
     }
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    return db;
+}
+
+// Steps the income query through its rows, reading its three columns.
+void readIncomeRows(sqlite3_stmt* statement) {
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        benchmark::DoNotOptimize(sqlite3_column_double(statement, 0));
+        benchmark::DoNotOptimize(sqlite3_column_text(statement, 1));
+        benchmark::DoNotOptimize(sqlite3_column_int(statement, 2));
+    }
+}
+
+void BM_IncomeQueryBareSqlite(benchmark::State& state) {
+    sqlite3* db = openBare(state);
+    if (db == nullptr) return;
     long round = 0;
     for (auto _ : state) {
         const std::string sql = brackwell::jet::rewriteDateLiterals(incomeQuery(propertyCode(round++)));
         sqlite3_stmt* statement = nullptr;
         sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_double(statement, 0));
-            benchmark::DoNotOptimize(sqlite3_column_text(statement, 1));
-            benchmark::DoNotOptimize(sqlite3_column_int(statement, 2));
-        }
+        readIncomeRows(statement);
         sqlite3_finalize(statement);
     }
     sqlite3_close(db);
 }
 BENCHMARK(BM_IncomeQueryBareSqlite);
+
+// The floor of one query: its shape prepared once, its values bound once and the property's
+// code again each round.
+void BM_IncomeQueryBarePreparedOnce(benchmark::State& state) {
+    sqlite3* db = openBare(state);
+    if (db == nullptr) return;
+    const std::optional<brackwell::jet::QueryShape> shape = brackwell::jet::shapeOf(incomeQuery("P000001"));
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, shape->text.c_str(), static_cast<int>(shape->text.size()), &statement, nullptr);
+    int codeIndex = 0;
+    for (std::size_t i = 0; i < shape->values.size(); ++i) {
+        const auto& value = shape->values[i];
+        const int index = static_cast<int>(i + 1);
+        if (value.text == "P000001") codeIndex = index;
+        if (value.isText) {
+            sqlite3_bind_text(statement, index, value.text.data(), static_cast<int>(value.text.size()), SQLITE_STATIC);
+        } else {
+            sqlite3_bind_int64(statement, index, value.number);
+        }
+    }
+    long round = 0;
+    for (auto _ : state) {
+        const std::string code = propertyCode(round++);
+        sqlite3_bind_text(statement, codeIndex, code.data(), static_cast<int>(code.size()), SQLITE_STATIC);
+        readIncomeRows(statement);
+        sqlite3_reset(statement);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_IncomeQueryBarePreparedOnce);
 
 }  // namespace
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "pagewright/engine.h"
-#include "pagewright/json_renderer.h"
 #include "pagewright/text_renderer.h"
 
 namespace {
@@ -68,7 +67,7 @@ void BM_RenderText(benchmark::State& state) {
 void BM_RenderJson(benchmark::State& state) {
     Engine engine(brackwell::EngineOptions{});
     buildStatement(engine);
-    for (auto _ : state) benchmark::DoNotOptimize(pagewright::renderJson(engine.emittedPages()));
+    for (auto _ : state) benchmark::DoNotOptimize(engine.json());
     state.SetItemsProcessed(state.iterations() * kProperties);
 }
 

@@ -3,13 +3,19 @@
  * BRACKWELL_SQL_TRACE names the file the texts are appended to, one statement a line,
  * each ending in ";". A statement is recorded when it starts running (its first step after
  * being prepared or reset), so statements that are only prepared (to read column types)
- * are left out, as they do no database work. Nothing else of the process changes. */
+ * are left out, as they do no database work. A statement with parameters (one the data
+ * engine keeps for a query shape) is recorded with its bound values written in.
+ * BRACKWELL_SQL_TIMES, when it names a file, is given one line at the process's normal
+ * exit: its pid and the seconds from its first statement to the exit (for a run over a Jet
+ * file, the run after the import). Nothing else of the process changes. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <sqlite3.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
+#include <unistd.h>
 
 typedef int (*StepFunction)(sqlite3_stmt*);
 
@@ -24,6 +30,22 @@ static FILE* traceFile(void) {
     return file;
 }
 
+static double firstStatement = -1;
+
+static double now(void) {
+    struct timespec time;
+    clock_gettime(CLOCK_MONOTONIC, &time);
+    return (double)time.tv_sec + (double)time.tv_nsec / 1e9;
+}
+
+static void writeTimes(void) {
+    const char* path = getenv("BRACKWELL_SQL_TIMES");
+    FILE* file = path != NULL && *path != '\0' ? fopen(path, "a") : NULL;
+    if (file == NULL) return;
+    fprintf(file, "%ld %.6f\n", (long)getpid(), now() - firstStatement);
+    fclose(file);
+}
+
 int sqlite3_step(sqlite3_stmt* statement) {
     static StepFunction step = NULL;
     if (step == NULL) {
@@ -31,9 +53,14 @@ int sqlite3_step(sqlite3_stmt* statement) {
         void* found = dlsym(RTLD_NEXT, "sqlite3_step");
         memcpy(&step, &found, sizeof step);
     }
+    if (firstStatement < 0) {
+        firstStatement = now();
+        atexit(writeTimes);
+    }
     FILE* file = traceFile();
     if (file != NULL && statement != NULL && !sqlite3_stmt_busy(statement)) {
-        const char* sql = sqlite3_sql(statement);
+        char* expanded = sqlite3_bind_parameter_count(statement) > 0 ? sqlite3_expanded_sql(statement) : NULL;
+        const char* sql = expanded != NULL ? expanded : sqlite3_sql(statement);
         if (sql != NULL) {
             size_t length = strlen(sql);
             while (length > 0 && (sql[length - 1] == ';' || sql[length - 1] == ' ' || sql[length - 1] == '\n')) --length;
@@ -41,6 +68,7 @@ int sqlite3_step(sqlite3_stmt* statement) {
             fputs(";\n", file);
             fflush(file);
         }
+        sqlite3_free(expanded);
     }
     return step(statement);
 }

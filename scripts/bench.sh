@@ -1,41 +1,51 @@
 #!/usr/bin/env bash
 # Whole-run benchmarks of the brackwell command on generated host databases, each measured
 # side by side with the bare work in the same run and reported as ratios:
-#   - the statement for all properties to JSON against the bare database work: the same SQL
+#   - the statement for all properties to JSON against the bare database work, the same SQL
 #     texts in the same order (recorded from a run through bench/sql_trace.c) run by the
-#     sqlite3 shell on the same file;
+#     sqlite3 shell on the same file, and against the prepared-once floor (bench/
+#     prepared_floor.c: the same texts, each query shape prepared once and rebound);
 #   - the same run to PDF against the bare database work plus the bare cairo/pango drawing
 #     of bench_drawing (its cost per text, times the texts of the statement's pages);
 #   - growth over 500, 2,000 and 8,000 properties (500 transactions each): time and peak
 #     memory per property, and how far the middle size lies off the line of the outer two;
+#   - with --mdb, the statement over the shared host_2000.mdb, less its import, against the
+#     same bare work and floor over its SQLite twin host_2000.db;
 #   - opening the shared .mdb fixtures through the data engine against mdb-export of all
 #     their tables;
 #   - the Google Benchmark micro benchmarks of the per-query pieces.
+# Every run's JSON is also written with the statement cache off (BRACKWELL_STATEMENT_CACHE=0)
+# and must be the same byte for byte.
 #
-#   scripts/bench.sh [--sizes "500 2000 8000"] [--repeat N] [--work DIR] [--build DIR]
+#   scripts/bench.sh [--sizes "500 2000 8000"] [--repeat N] [--cpu N] [--mdb] [--work DIR] [--build DIR]
 #
-# Runs take the median of N rounds (default 5), the component and the bare work alternating;
-# the ratio of the best rounds is given too, as the figure least disturbed by other load.
-# The build is the "bench" preset (build-bench/) unless --build names another folder.
+# Every measured command runs pinned to one processor (--cpu, default the last one), rounds
+# interleaving the component and the bare work; each figure is the median of N rounds
+# (default 5) with the least and greatest in brackets. The build is the "bench" preset
+# (build-bench/) unless --build names another folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$(pwd)
 
 sizes="500 2000 8000"
 repeat=5
+cpu=$(($(nproc) - 1))
+mdb=0
 work=${TMPDIR:-/tmp}/brackwell-bench
 build=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --sizes) sizes=$2; shift 2 ;;
     --repeat) repeat=$2; shift 2 ;;
+    --cpu) cpu=$2; shift 2 ;;
+    --mdb) mdb=1; shift ;;
     --work) work=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     *) echo "bench.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
 
-for tool in sqlite3 mdb-export mdb-tables pdfinfo /usr/bin/time; do
+for tool in sqlite3 mdb-export mdb-tables pdfinfo taskset xz /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench.sh: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
 
@@ -45,7 +55,7 @@ if [ -z "$build" ]; then
 else
   cmake --preset bench -B "$build" >/dev/null
 fi
-cmake --build "$build" --target brackwell_cli layouts generate_data brackwell_sql_trace open_database \
+cmake --build "$build" --target brackwell_cli layouts generate_data brackwell_sql_trace prepared_floor open_database \
   bench_hot_paths bench_drawing >/dev/null
 bin=$build/bin
 mkdir -p "$work"
@@ -55,16 +65,39 @@ results=$work/results.txt
 say() { echo "$*" | tee -a "$results"; }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 least() { sort -g | head -1; }
+most() { sort -g | tail -1; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+sum() { awk -v a="$1" -v b="$2" 'BEGIN { print a + b }'; }
+# The ratio of each round's own pair of runs, one a line: array $1 over array $2 (plus $3).
+per_round() { local -n a=$1 b=$2; for ((i = 0; i < ${#a[@]}; i++)); do ratio "${a[$i]}" "$(sum "${b[$i]}" "${3:-0}")"; echo; done; }
+# "median [least, greatest]" of the values given one a line.
+spread() { local v; v=$(cat); echo "$(echo "$v" | median) [$(echo "$v" | least), $(echo "$v" | most)]"; }
 
-# Elapsed seconds, CPU seconds (user + system) and peak resident kB of a command, one line.
+# Elapsed seconds (to the microsecond), CPU seconds (user + system) and peak resident kB of a
+# command run on the benchmark's processor, one line.
 measure() {
-  local out=$work/time.out
-  /usr/bin/time -f "%e %U %S %M" -o "$out" "$@" >/dev/null 2>>"$work/stderr.log"
-  awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$out"
+  local out=$work/time.out start end
+  start=$EPOCHREALTIME
+  /usr/bin/time -f "%U %S %M" -o "$out" taskset -c "$cpu" "$@" >/dev/null 2>>"$work/stderr.log"
+  end=$EPOCHREALTIME
+  awk -v s="$start" -v e="$end" '{ printf "%.4f %.2f %s\n", e - s, $1 + $2, $3 }' "$out"
 }
 
-say "== machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)"
+# The JSON of a run with the statement cache off must be the one of the run with it.
+check_cache_off() {
+  local json=$1
+  shift
+  BRACKWELL_STATEMENT_CACHE=0 "$@" --output "$work/uncached.json" >/dev/null 2>>"$work/stderr.log"
+  if cmp -s "$work/uncached.json" "$json"; then
+    say "   JSON with the statement cache off: identical ($(stat -c %s "$json") bytes)"
+  else
+    say "   JSON with the statement cache off: DIFFERENT ($work/uncached.json against $json)"
+    status=1
+  fi
+}
+status=0
+
+say "== machine: $(nproc) CPUs (runs pinned to CPU $cpu), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)"
 say "== sqlite3 $(sqlite3 --version | cut -d' ' -f1), $(date -u +%Y-%m-%d)"
 
 # The bare drawing: bench_drawing's plain cairo/pango program, per text drawn.
@@ -98,7 +131,7 @@ count_texts() {
 }
 
 period=(--from 2024-04-01 --to 2025-03-31)
-declare -A seconds memory cpu
+declare -A seconds memory cpu_seconds
 for size in $sizes; do
   data=$work/p$size
   transactions=$((size * 500))
@@ -115,10 +148,11 @@ for size in $sizes; do
   BRACKWELL_SQL_TRACE=$data/trace.sql LD_PRELOAD=$bin/libbrackwell_sql_trace.so "${run[@]}" --output "$data/traced.json" >/dev/null
   queries=$(grep -c ';$' "$data/trace.sql")
 
-  json_t=() bare_t=() pdf_t=() json_c=() bare_c=() pdf_c=() json_m=() pdf_m=()
+  json_t=() bare_t=() floor_t=() pdf_t=() json_c=() bare_c=() floor_c=() pdf_c=() json_m=() pdf_m=()
   for ((round = 1; round <= repeat; round++)); do
     read -r e c m < <(measure "${run[@]}" --output "$data/out.json"); json_t+=("$e"); json_c+=("$c"); json_m+=("$m")
     read -r e c m < <(measure sqlite3 -batch -readonly "$db" ".read $data/trace.sql"); bare_t+=("$e"); bare_c+=("$c")
+    read -r e c m < <(measure "$bin/prepared_floor" "$db" "$data/trace.sql"); floor_t+=("$e"); floor_c+=("$c")
     read -r e c m < <(measure "${run[@]}" --output "$data/out.pdf"); pdf_t+=("$e"); pdf_c+=("$c"); pdf_m+=("$m")
   done
   cmp -s "$data/out.json" "$data/traced.json" || say "warning: the traced run's JSON differs from the timed runs'"
@@ -126,21 +160,68 @@ for size in $sizes; do
   texts=$(count_texts "$data/out.json" "$bin/owner.rdn")
   bare_draw=$(awk -v n="$texts" -v s="$bare_draw_per_text" 'BEGIN { printf "%.3f", n * s }')
 
-  jt=$(printf '%s\n' "${json_t[@]}" | median); bt=$(printf '%s\n' "${bare_t[@]}" | median); pt=$(printf '%s\n' "${pdf_t[@]}" | median)
-  jc=$(printf '%s\n' "${json_c[@]}" | median); bc=$(printf '%s\n' "${bare_c[@]}" | median); pc=$(printf '%s\n' "${pdf_c[@]}" | median)
+  jt=$(printf '%s\n' "${json_t[@]}" | median); bt=$(printf '%s\n' "${bare_t[@]}" | median)
+  ft=$(printf '%s\n' "${floor_t[@]}" | median); pt=$(printf '%s\n' "${pdf_t[@]}" | median)
+  jc=$(printf '%s\n' "${json_c[@]}" | median); bc=$(printf '%s\n' "${bare_c[@]}" | median)
+  fc=$(printf '%s\n' "${floor_c[@]}" | median); pc=$(printf '%s\n' "${pdf_c[@]}" | median)
   jm=$(printf '%s\n' "${json_m[@]}" | median); pm=$(printf '%s\n' "${pdf_m[@]}" | median)
-  jl=$(printf '%s\n' "${json_t[@]}" | least); bl=$(printf '%s\n' "${bare_t[@]}" | least); pl=$(printf '%s\n' "${pdf_t[@]}" | least)
-  seconds[$size]=$pt; cpu[$size]=$pc; memory[$size]=$pm
+  seconds[$size]=$pt; cpu_seconds[$size]=$pc; memory[$size]=$pm
 
   say ""
-  say "== $size properties, $transactions transactions, $queries SQL statements, $pages pages, $texts texts (median of $repeat)"
-  say "   JSON run      ${jt} s elapsed, ${jc} s CPU, peak ${jm} kB"
-  say "   bare SQL      ${bt} s elapsed, ${bc} s CPU (sqlite3 shell, same texts, same file)"
-  say "   ratio JSON/bare            $(ratio "$jt" "$bt") elapsed, $(ratio "$jc" "$bc") CPU, $(ratio "$jl" "$bl") best of each   (goal <= 1.25 at 2000)"
-  say "   PDF run       ${pt} s elapsed, ${pc} s CPU, peak ${pm} kB"
+  say "== $size properties, $transactions transactions, $queries SQL statements, $pages pages, $texts texts (median [least, greatest] of $repeat rounds)"
+  say "   JSON run      $(printf '%s\n' "${json_t[@]}" | spread) s elapsed, ${jc} s CPU, peak ${jm} kB"
+  say "   bare SQL      $(printf '%s\n' "${bare_t[@]}" | spread) s elapsed, ${bc} s CPU (sqlite3 shell, same texts, same file)"
+  say "   floor         $(printf '%s\n' "${floor_t[@]}" | spread) s elapsed, ${fc} s CPU (each query shape prepared once)"
+  say "   ratio JSON/bare            $(per_round json_t bare_t | spread) elapsed, $(ratio "$jc" "$bc") CPU   (goal <= 0.85 at 2000)"
+  say "   ratio JSON/floor           $(per_round json_t floor_t | spread) elapsed, $(ratio "$jc" "$fc") CPU   (goal <= 1.2 at 2000)"
+  say "   ratio floor/bare           $(per_round floor_t bare_t | spread) elapsed"
+  say "   PDF run       $(printf '%s\n' "${pdf_t[@]}" | spread) s elapsed, ${pc} s CPU, peak ${pm} kB"
   say "   bare drawing  ${bare_draw} s ($texts texts at bench_drawing's cost a text)"
-  say "   ratio PDF/(bare+drawing)   $(ratio "$pt" "$(awk -v a="$bt" -v b="$bare_draw" 'BEGIN { print a + b }')") elapsed, $(ratio "$pc" "$(awk -v a="$bc" -v b="$bare_draw" 'BEGIN { print a + b }')") CPU, $(ratio "$pl" "$(awk -v a="$bl" -v b="$bare_draw" 'BEGIN { print a + b }')") best of each   (goal <= 1.3)"
+  say "   ratio PDF/(bare+drawing)   $(per_round pdf_t bare_t "$bare_draw" | spread) elapsed, $(ratio "$pc" "$(sum "$bc" "$bare_draw")") CPU   (goal <= 1.1)"
+  check_cache_off "$data/out.json" "${run[@]}"
 done
+
+# The host's own Jet file: the statement over host_2000.mdb less its import, against the
+# bare work and the floor over the SQLite file it was written from.
+fixtures=$source_dir/../shared/fixtures/mdb
+if [ "$mdb" = 1 ]; then
+  if [ -f "$fixtures/host_2000.mdb.xz" ] && [ -f "$fixtures/host_2000.db.xz" ]; then
+    host=$work/host_2000
+    mkdir -p "$host"
+    [ -f "$host/host_2000.mdb" ] || xz -dc "$fixtures/host_2000.mdb.xz" >"$host/host_2000.mdb"
+    [ -f "$host/host_2000.db" ] || xz -dc "$fixtures/host_2000.db.xz" >"$host/host_2000.db"
+    host_period=(--from 2004-04-01 --to 2005-03-31)
+    mdb_run=("$bin/brackwell" statement --all --database "$host/host_2000.mdb" "${host_period[@]}")
+    db_run=("$bin/brackwell" statement --all --database "$host/host_2000.db" "${host_period[@]}")
+    rm -f "$host/trace.sql"
+    BRACKWELL_SQL_TRACE=$host/trace.sql LD_PRELOAD=$bin/libbrackwell_sql_trace.so "${db_run[@]}" --output "$host/db.json" >/dev/null
+    # The run after the import: from the run's first SQL statement to its end, as the trace
+    # library times it (BRACKWELL_SQL_TIMES); the import is the rest.
+    mdb_t=() import_t=() after_t=() db_t=() bare_t=() floor_t=()
+    for ((round = 1; round <= repeat; round++)); do
+      rm -f "$host/times.txt"
+      read -r e c m < <(BRACKWELL_SQL_TIMES=$host/times.txt LD_PRELOAD=$bin/libbrackwell_sql_trace.so measure "${mdb_run[@]}" --output "$host/mdb.json")
+      mdb_t+=("$e")
+      after_t+=("$(tail -1 "$host/times.txt" | cut -d' ' -f2)")
+      import_t+=("$(awk -v a="$e" -v b="${after_t[-1]}" 'BEGIN { printf "%.4f", a - b }')")
+      read -r e c m < <(measure "${db_run[@]}" --output "$host/db.json"); db_t+=("$e")
+      read -r e c m < <(measure sqlite3 -batch -readonly "$host/host_2000.db" ".read $host/trace.sql"); bare_t+=("$e")
+      read -r e c m < <(measure "$bin/prepared_floor" "$host/host_2000.db" "$host/trace.sql"); floor_t+=("$e")
+    done
+    say ""
+    say "== host_2000.mdb (2,000 properties, 960,000 transactions; median [least, greatest] of $repeat rounds)"
+    say "   .mdb JSON run $(printf '%s\n' "${mdb_t[@]}" | spread) s elapsed: the import $(printf '%s\n' "${import_t[@]}" | spread) s, the run after it $(printf '%s\n' "${after_t[@]}" | spread) s"
+    say "   .db JSON run  $(printf '%s\n' "${db_t[@]}" | spread) s elapsed"
+    say "   bare SQL      $(printf '%s\n' "${bare_t[@]}" | spread) s, floor $(printf '%s\n' "${floor_t[@]}" | spread) s (over host_2000.db)"
+    say "   ratio .mdb run after the import/bare    $(per_round after_t bare_t | spread)   (goal <= 0.85)"
+    say "   ratio .mdb run after the import/floor   $(per_round after_t floor_t | spread)   (goal <= 1.2)"
+    say "   ratio .mdb run after the import/.db run $(per_round after_t db_t | spread)"
+    if cmp -s "$host/mdb.json" "$host/db.json"; then say "   .mdb and .db JSON: identical"; else say "   .mdb and .db JSON: DIFFERENT"; status=1; fi
+    check_cache_off "$host/mdb.json" "${mdb_run[@]}"
+  else
+    say "== --mdb: $fixtures/host_2000.mdb.xz or host_2000.db.xz is absent, skipped"
+  fi
+fi
 
 # Growth: the line through the smallest and the largest size, and the middle size against it.
 set -- $sizes
@@ -160,7 +241,6 @@ if [ $# -ge 3 ]; then
 fi
 
 # Opening a Jet file: the data engine's import against mdb-export of every table.
-fixtures=$source_dir/../shared/fixtures/mdb
 if [ -d "$fixtures" ]; then
   say ""
   say "== .mdb open (shared fixtures, small files) against mdb-export of all their tables, ms"
@@ -180,5 +260,6 @@ fi
 say ""
 say "== micro benchmarks"
 middle_data=$work/p$(echo "$sizes" | awk '{ print $(NF > 1 ? 2 : 1) }')
-BRACKWELL_BENCH_DATA=$middle_data "$bin/bench_hot_paths" --benchmark_min_time=0.2 2>/dev/null | tee -a "$results"
+BRACKWELL_BENCH_DATA=$middle_data taskset -c "$cpu" "$bin/bench_hot_paths" --benchmark_min_time=0.2 2>/dev/null | tee -a "$results"
 echo "results: $results"
+exit "$status"

@@ -24,7 +24,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(sql_repair jet_sql selection layout registry_file ini_file variant mdb_import jet_text)
+  targets=(sql_repair jet_sql selection layout registry_file ini_file variant mdb_import jet_text statement_cache)
 fi
 
 if [ -z "$build" ]; then

@@ -17,6 +17,7 @@ $SUDO apt-get install -y --no-install-recommends \
   libcli11-dev nlohmann-json3-dev \
   libgtest-dev libgmock-dev poppler-utils \
   libbenchmark-dev xz-utils \
+  help2man \
   clang libclang-rt-14-dev \
   locales \
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine libwine-dev dpkg-dev tcl libz-mingw-w64-dev

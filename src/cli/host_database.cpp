@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "cli/command_error.h"
 #include "cli/message_box_watch.h"
@@ -63,12 +64,26 @@ HostDatabase HostDatabase::open(const std::string& remedy) {
 std::vector<std::string> HostDatabase::firstColumn(const std::string& sql) {
     std::vector<std::string> values;
     try {
-        dao::RecordsetPtr rows = database_->OpenRecordset(sql);
-        for (; !rows->Eof(); rows->MoveNext()) values.push_back(rows->Fields().Item(0).Value().toText());
+        for (const std::vector<Variant>& row : rows(sql)) values.push_back(row.front().toText());
     } catch (const Error& error) {
         throw RunFailure("cannot read the database: " + error.description());
     }
     return values;
+}
+
+std::vector<std::vector<Variant>> HostDatabase::rows(const std::string& sql) {
+    std::vector<std::vector<Variant>> result;
+    try {
+        dao::RecordsetPtr rows = database_->OpenRecordset(sql);
+        const int columns = rows->Fields().Count();
+        for (; !rows->Eof(); rows->MoveNext()) {
+            std::vector<Variant>& row = result.emplace_back();
+            for (int i = 0; i < columns; ++i) row.push_back(rows->Fields().Item(i).Value());
+        }
+    } catch (const Error& error) {
+        throw RunFailure("cannot read the database: " + error.description());
+    }
+    return result;
 }
 
 void HostDatabase::requireTables(const std::vector<std::string>& tables) {
@@ -139,6 +154,16 @@ std::optional<double> HostDatabase::yearEndMonth() {
     } catch (const Error& error) {
         throw RunFailure("cannot read the options row: " + error.description());
     }
+}
+
+int HostDatabase::validYearEndMonth(const std::string& remedy) {
+    std::optional<double> stored = yearEndMonth();
+    if (!stored) throw RunFailure("the database's options row holds no YearEndMonth; " + remedy);
+    if (*stored != std::floor(*stored) || *stored < 0 || *stored > 12) {
+        throw RunFailure("the options row's YearEndMonth is " + text::fromDouble(*stored) +
+                         ", not a month from 1 to 12; correct it or " + remedy);
+    }
+    return static_cast<int>(*stored);
 }
 
 }  // namespace brackwell::cli

@@ -12,6 +12,10 @@
 
 namespace brackwell::cli {
 
+// The tables the statement reads; a database without them is not the host's.
+inline const std::vector<std::string> kStatementTables = {"options",  "owner",    "property",     "glcodes",
+                                                          "revenues", "expenses", "disbursement", "chattel"};
+
 class HostDatabase {
 public:
     // Opens the configured database the way the component does, and shows the notices
@@ -46,6 +50,12 @@ public:
     bool hasOptionsRow();
     // The year-end month of the options row; nullopt when there is no row or no value.
     std::optional<double> yearEndMonth();
+    // The same as a month from 0 to 12; a RunFailure that ends with `remedy` (such as
+    // "give --year-end-month M") when the row holds none or another number.
+    int validYearEndMonth(const std::string& remedy);
+    // Every row of a query, each as its values in column order; a RunFailure when the
+    // query cannot run.
+    std::vector<std::vector<Variant>> rows(const std::string& sql);
 
 private:
     HostDatabase(dao::DatabasePtr database, std::vector<ShownBox> notices)

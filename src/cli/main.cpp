@@ -14,18 +14,21 @@
 #include "cli/command_error.h"
 #include "cli/demo_command.h"
 #include "cli/error_text.h"
+#include "cli/list_command.h"
 #include "cli/settings_command.h"
 #include "cli/standard_output.h"
 #include "cli/statement_command.h"
+#include "cli/summary_command.h"
 #include "cli/unknown_option.h"
 #include "cli/year_commands.h"
 #include "core/error.h"
 #include "platform/locale.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-// fontconfig keeps its configuration and font caches for the life of the process; in a
-// sanitized build the leak checker is told so rather than failing every drawn report.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// fontconfig keeps its configuration and font caches for the life of the process, and
+// glibc's setlocale the folders of a LOCPATH; in a sanitized build the leak checker is told
+// so rather than failing every drawn report and every run under a locale of its own.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:__argz_add_sep\n"; }
 #endif
 
 namespace {
@@ -63,8 +66,10 @@ int runCommand(int argc, char** argv) {
         "Run 'brackwell COMMAND --help' for a command's options and an example.\n"
         "Start with 'brackwell demo' to see a statement built from sample data.");
     cli::addStatementCommand(app);
+    cli::addSummaryCommand(app);
     cli::addYearStartCommand(app);
     cli::addDepreciationCommand(app);
+    cli::addListCommand(app);
     cli::addSettingsCommand(app);
     cli::addDemoCommand(app);
     app.set_version_flag("--version", [] { return std::string("brackwell ") + BRACKWELL_VERSION; },

@@ -58,4 +58,14 @@ std::vector<std::string> StagedOutput::commit() {
     return placed;
 }
 
+void refuseOutputOverDatabase(const std::string& output, const std::string& database) {
+    std::error_code ec;
+    bool same = fs::exists(output, ec) ? fs::equivalent(output, database, ec)
+                                       : fs::weakly_canonical(output, ec) == fs::weakly_canonical(database, ec);
+    if (same) {
+        throw UsageError("--output " + output + " is the database the statement reads (" + database +
+                         "); give another file to write");
+    }
+}
+
 }  // namespace brackwell::cli

@@ -35,4 +35,8 @@ private:
     std::optional<pagewright::StagingFolder> folder_;
 };
 
+// A UsageError when `output` (--output) is the database file itself: an export must never
+// replace the database it is made from.
+void refuseOutputOverDatabase(const std::string& output, const std::string& database);
+
 }  // namespace brackwell::cli

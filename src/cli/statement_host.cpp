@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <filesystem>
 #include <iostream>
@@ -27,11 +28,9 @@
 
 namespace brackwell::cli {
 
-namespace {
-
 namespace fs = std::filesystem;
 
-std::int32_t destinationFor(const std::string& path) {
+std::int32_t destinationFor(const std::string& path, const std::string& option) {
     std::string extension = fs::path(path).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -40,13 +39,20 @@ std::int32_t destinationFor(const std::string& path) {
     if (extension == ".txt") return destination::kTextFile;
     if (extension == ".png") return pagewright::destination::kPngFiles;
     if (extension == ".svg") {
-        throw UsageError("--output " + path + ": the report engine does not write SVG; use .pdf, .png, .json or .txt");
+        throw UsageError(option + " " + path + ": the report engine does not write SVG; use .pdf, .png, .json or .txt");
     }
-    throw UsageError("--output " + path +
+    throw UsageError(option + " " + path +
                      ": the file's extension must say what to write: .pdf, .png (one file per page), .json or .txt");
 }
 
-// The layout's file in the component's folder; a UsageError listing the layouts there are.
+void useHome(const std::string& dir) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        throw UsageError("--home " + dir + ": no such folder; give the folder that holds the layouts");
+    }
+    ::setenv("BRACKWELL_HOME", fs::absolute(dir).lexically_normal().c_str(), 1);
+}
+
 void checkLayout(const std::string& name) {
     if (name.find('/') != std::string::npos) {
         throw UsageError("--layout " + name +
@@ -63,10 +69,17 @@ void checkLayout(const std::string& name) {
                                       : "; the layouts there are: " + known));
 }
 
-EngineOptions engineOptionsFor(const StatementRequest& request, const std::optional<StagedOutput>& staged) {
+EngineOptions documentOptions(const std::string& what, const StatementRequest& request) {
     EngineOptions options;
-    options.title = "Owner statement, " + request.fromText + " to " + request.toText;
+    options.title = what + ", " + request.fromText + " to " + request.toText;
     options.creator = std::string("Brackwell ") + BRACKWELL_VERSION;
+    return options;
+}
+
+namespace {
+
+EngineOptions engineOptionsFor(const StatementRequest& request, const std::optional<StagedOutput>& staged) {
+    EngineOptions options = documentOptions("Owner statement", request);
     switch (request.presentation) {
         case Presentation::Preview: options.destination = destination::kPreview; break;
         case Presentation::Printer:
@@ -81,6 +94,8 @@ EngineOptions engineOptionsFor(const StatementRequest& request, const std::optio
     return options;
 }
 
+}  // namespace
+
 void setParameters(clsReport& report, const StatementRequest& request) {
     report.SetParam("DateFrom", Variant::fromDate(request.dateFrom));
     report.SetParam("DateTo", Variant::fromDate(request.dateTo));
@@ -90,15 +105,16 @@ void setParameters(clsReport& report, const StatementRequest& request) {
     report.SetParam("bTax", Variant(request.allGroups));
 }
 
-// The size of this month's error log, 0 when there is none: a run that made it grow has
-// written its failures there.
-std::uintmax_t logSize() {
+std::string reportedProblems(std::size_t count, std::size_t kinds) {
+    return "the component reported " + (count == 1 ? std::string("a problem") : std::to_string(count) + " problems") +
+           (kinds < count ? " (" + std::to_string(kinds) + " different)" : "") + ", shown above";
+}
+
+std::uintmax_t errorLogSize() {
     std::error_code ec;
     std::uintmax_t size = fs::file_size(errorLogPath(), ec);
     return ec ? 0 : size;
 }
-
-}  // namespace
 
 void registerReportEngine() {
     static const bool registered = (pagewright::registerEngine(), true);
@@ -147,7 +163,7 @@ std::vector<std::string> runStatement(const StatementRequest& request) {
     setEngineOptions(engineOptionsFor(request, staged));
     registerReportEngine();
 
-    const std::uintmax_t logSizeBefore = logSize();
+    const std::uintmax_t logSizeBefore = errorLogSize();
     ProgressDisplay progress(request.propertyCount);
     MessageBoxWatch boxes(MessageBoxWatch::Mode::Show, request.notices);
     try {
@@ -170,13 +186,9 @@ std::vector<std::string> runStatement(const StatementRequest& request) {
     // A cancel outweighs what the component reported meanwhile: nothing is written either way.
     if (interrupts.interrupted()) throw cancelled(progress.done());
     if (boxes.count() > 0) {
-        const std::size_t kinds = boxes.distinctCount();
-        throw RunFailure(
-            "the component reported " +
-            (boxes.count() == 1 ? std::string("a problem") : std::to_string(boxes.count()) + " problems") +
-            (kinds < boxes.count() ? " (" + std::to_string(kinds) + " different)" : "") + ", shown above" +
-            (staged ? "; no output was written" : "") +
-            (logSize() > logSizeBefore ? "; the details are in the error log " + errorLogPath() : ""));
+        throw RunFailure(reportedProblems(boxes.count(), boxes.distinctCount()) +
+                         (staged ? "; no output was written" : "") +
+                         (errorLogSize() > logSizeBefore ? "; the details are in the error log " + errorLogPath() : ""));
     }
     if (!staged) return {};
     std::vector<std::string> written = staged->commit();

@@ -5,10 +5,16 @@
 // reported a failure in a message box (it reports and carries on).
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "cli/message_box_watch.h"
+#include "component/engine_factory.h"
+
+namespace brackwell {
+class clsReport;
+}
 
 namespace brackwell::cli {
 
@@ -31,8 +37,36 @@ struct StatementRequest {
     std::vector<ShownBox> notices;
 };
 
+// Options for an engine of a report titled `what` over the request's period ("Owner
+// statement, 1 April 2025 to 31 March 2026"), which the PDF and the print job are named
+// after, with this program as the PDF's creator.
+EngineOptions documentOptions(const std::string& what, const StatementRequest& request);
+
 // Registers the report engine with the factory; once per process.
 void registerReportEngine();
+
+// The engine's destination for an output file, by its extension (.pdf, .png, .json, .txt);
+// a UsageError naming `option` (such as "--output") for any other.
+std::int32_t destinationFor(const std::string& path, const std::string& option = "--output");
+
+// Makes `dir` (--home) the component's folder for this run; a UsageError when it is no folder.
+void useHome(const std::string& dir);
+
+// A UsageError listing the layouts there are when `name` is none of them.
+void checkLayout(const std::string& name);
+
+// Sets the request's parameters on a new component object: the period, its texts, the
+// selection and whether every group is listed.
+void setParameters(clsReport& report, const StatementRequest& request);
+
+// The end of the message of a run in which the component reported `count` problems in
+// message boxes (`kinds` of them different): "the component reported N problems (K
+// different), shown above".
+std::string reportedProblems(std::size_t count, std::size_t kinds);
+
+// The size of this month's error log, 0 when there is none: a run that made it grow has
+// written its failures there.
+std::uintmax_t errorLogSize();
 
 // The layout names in the component's folder (its *.rdn files), sorted.
 std::vector<std::string> availableLayouts();

@@ -50,15 +50,7 @@ struct YearEndMonthOption {
         std::unique_ptr<RunScope> scope = location.scope();
         HostDatabase database = HostDatabase::open(location.remedy("--year-end-month M"));
         database.requireTables({"options"});
-        std::optional<double> stored = database.yearEndMonth();
-        if (!stored) {
-            throw RunFailure("the database's options row holds no YearEndMonth; give --year-end-month M");
-        }
-        if (*stored != std::floor(*stored) || *stored < 0 || *stored > 12) {
-            throw RunFailure("the options row's YearEndMonth is " + text::fromDouble(*stored) +
-                             ", not a month from 1 to 12; correct it or give --year-end-month M");
-        }
-        return static_cast<int>(*stored);
+        return database.validYearEndMonth("give --year-end-month M");
     }
 };
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/error.h"
-#include "data/mdb_import.h"
+#include "data/database_reuse.h"
 #include "data/sqlite_database.h"
 #include "platform/files.h"
 
@@ -67,6 +67,7 @@ struct DBEngine::LastImport {
 };
 
 DatabasePtr DBEngine::OpenDatabase(const std::string& path, bool, bool) {
+    configureSqlite();
     switch (formatOf(readHead(path))) {
         case FileFormat::Sqlite:
             return SqliteDatabase::openFile(path);
@@ -74,7 +75,7 @@ DatabasePtr DBEngine::OpenDatabase(const std::string& path, bool, bool) {
             const std::optional<platform::FileVersion> stamp = platform::fileVersion(path);
             if (stamp && lastImport_ && lastImport_->path == path && lastImport_->stamp == *stamp)
                 if (DatabasePtr held = lastImport_->database.lock()) return held;
-            DatabasePtr imported = importMdb(path);
+            DatabasePtr imported = openJetFile(path);
             if (stamp) lastImport_ = std::make_shared<LastImport>(LastImport{path, *stamp, imported});
             return imported;
         }

@@ -98,7 +98,9 @@ public:
     // error 3024, a folder or a file that may not be read 3051. The file is always opened
     // shared and read-only, whatever `options` and `readOnly` say: nothing is ever written.
     // A Jet file that this engine imported and whose database a caller still holds is not
-    // read again while the file stays unchanged: the same database is answered.
+    // read again while the file stays unchanged: the same database is answered; another
+    // engine (on another thread) gets a connection of its own to the same copy
+    // (data/database_reuse.h).
     DatabasePtr OpenDatabase(const std::string& path, bool options = false, bool readOnly = false);
 
 private:

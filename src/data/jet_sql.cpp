@@ -61,25 +61,6 @@ std::size_t readNumber(std::string_view s, std::size_t pos, std::size_t minWidth
     return n >= minWidth ? pos + n : std::string_view::npos;
 }
 
-// Parses the literal #m/d/yyyy# that opens at `i`; on success sets its day number and the
-// index behind its closing "#".
-bool parseDateLiteral(std::string_view s, std::size_t i, long& dayNumber, std::size_t& end) {
-    int month, day, year;
-    std::size_t pos = readNumber(s, i + 1, 1, 2, month);
-    if (pos == std::string_view::npos || pos >= s.size() || (s[pos] != '/' && s[pos] != '-')) return false;
-    const char separator = s[pos];
-    pos = readNumber(s, pos + 1, 1, 2, day);
-    if (pos == std::string_view::npos || pos >= s.size() || s[pos] != separator) return false;
-    pos = readNumber(s, pos + 1, 4, 4, year);
-    if (pos == std::string_view::npos || pos >= s.size() || s[pos] != '#' || year < 100) return false;
-    const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
-                                           std::chrono::day{static_cast<unsigned>(day)}};
-    if (!date.ok()) return false;
-    dayNumber = ole::dayNumber(date);
-    end = pos + 1;
-    return true;
-}
-
 // Walks a query's text at the top level: quoted values and bracketed names are stepped over
 // whole, parentheses counted. Each step yields one word, one punctuation character or one
 // quoted piece, with its paren depth before it.
@@ -160,6 +141,23 @@ SelectItem describeItem(std::string_view item) {
 
 }  // namespace
 
+std::optional<long> dateLiteralAt(std::string_view s, std::size_t at, std::size_t& end) {
+    if (at >= s.size() || s[at] != '#') return std::nullopt;
+    int month, day, year;
+    std::size_t pos = readNumber(s, at + 1, 1, 2, month);
+    if (pos == std::string_view::npos || pos >= s.size() || (s[pos] != '/' && s[pos] != '-')) return std::nullopt;
+    const char separator = s[pos];
+    pos = readNumber(s, pos + 1, 1, 2, day);
+    if (pos == std::string_view::npos || pos >= s.size() || s[pos] != separator) return std::nullopt;
+    pos = readNumber(s, pos + 1, 4, 4, year);
+    if (pos == std::string_view::npos || pos >= s.size() || s[pos] != '#' || year < 100) return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                                           std::chrono::day{static_cast<unsigned>(day)}};
+    if (!date.ok()) return std::nullopt;
+    end = pos + 1;
+    return ole::dayNumber(date);
+}
+
 std::string rewriteDateLiterals(std::string_view sql) {
     std::string out;
     out.reserve(sql.size() + 8);
@@ -172,11 +170,10 @@ std::string rewriteDateLiterals(std::string_view sql) {
             i = end;
             continue;
         }
-        long dayNumber;
         std::size_t end;
-        if (c == '#' && parseDateLiteral(sql, i, dayNumber, end)) {
+        if (const std::optional<long> dayNumber = c == '#' ? dateLiteralAt(sql, i, end) : std::nullopt) {
             out += ' ';
-            out += std::to_string(dayNumber);
+            out += std::to_string(*dayNumber);
             out += ' ';
             i = end;
             continue;

@@ -17,6 +17,10 @@ namespace brackwell::jet {
 // that does not open such a literal.
 std::string rewriteDateLiterals(std::string_view sql);
 
+// The OLE day number of the date literal that opens at `at` (a "#"), as rewriteDateLiterals
+// reads it, and in `end` the index behind its closing "#"; nothing when none opens there.
+std::optional<long> dateLiteralAt(std::string_view sql, std::size_t at, std::size_t& end);
+
 // One item of a select list: when the item is a single function call (an alias after it
 // allowed), the call's lower-case name and its argument text; both empty otherwise.
 struct SelectItem {

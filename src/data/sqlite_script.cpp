@@ -88,6 +88,24 @@ void createDatabase(const std::string& path, const std::string& script) {
     }
 }
 
+void changeDatabase(const std::string& path, const std::string& script) {
+    sqlite3* db = nullptr;
+    try {
+        if (sqlite3_open_v2(sqliteFileName(path).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            throw Error(errors::kCannotOpen, kEngineSource,
+                        "Cannot open the database file '" + path + "' to change it: " +
+                            (db ? sqlite3_errmsg(db) : "out of memory") + ".");
+        }
+        execute(db, "BEGIN IMMEDIATE");
+        runScript(db, script);
+        execute(db, "COMMIT");
+    } catch (...) {
+        sqlite3_close_v2(db);
+        throw;
+    }
+    sqlite3_close_v2(db);
+}
+
 const std::string& hostSchema() {
     static const std::string schema = R"sql(CREATE TABLE options      (YearEndMonth INTEGER);
 CREATE TABLE owner        (code TEXT COLLATE NOCASE PRIMARY KEY, name TEXT COLLATE NOCASE,

@@ -10,6 +10,11 @@ namespace brackwell::dao {
 // transaction. Raises an Error saying which statement failed.
 void createDatabase(const std::string& path, const std::string& script);
 
+// Runs the script in the existing database file at `path` in one transaction, through a
+// connection of its own, as another program writing the file would. Raises an Error saying
+// which statement failed, or that the file could not be opened or written.
+void changeDatabase(const std::string& path, const std::string& script);
+
 // The host database's schema with its indexes, as CREATE statements.
 const std::string& hostSchema();
 

@@ -97,6 +97,12 @@ void AtomicFile::discard() {
     removal_.reset();
 }
 
+void writeFileAtomically(const std::string& path, const std::string& content) {
+    AtomicFile file(path);
+    file.write(content.data(), content.size());
+    file.commit();
+}
+
 void AtomicFile::fail(const std::string& reason) {
     discard();
     raiseFileAccessError(name_, reason);

@@ -57,6 +57,18 @@ private:
     std::vector<char> buffer_;
 };
 
+// Whether commit() syncs a file to the disk before it renames it (the default), for the
+// files committed on this thread. A host that writes many files into a private folder
+// first turns it off and syncs them all at once with syncFileSystem() before it moves them
+// into place, rather than waiting on the disk for each.
+void setSyncOnCommit(bool sync);
+// Syncs the file system that holds `path`; raises brackwell::Error (75) naming it when
+// that fails.
+void syncFileSystem(const std::string& path);
+
+// Writes `content` as the whole of the file at `path`, atomically; raises as commit() does.
+void writeFileAtomically(const std::string& path, const std::string& content);
+
 // The error raised when an output file cannot be written: number 75, the path and why.
 [[noreturn]] void raiseFileAccessError(const std::string& path, const std::string& reason);
 

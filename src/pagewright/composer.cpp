@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "core/error.h"
+#include "pagewright/errors.h"
 #include "pagewright/fields.h"
 
 namespace pagewright {
@@ -33,7 +35,7 @@ Box moved(Box box, double left, double top) {
 }  // namespace
 
 Composer::Composer(std::shared_ptr<const Layout> layout, double printDate)
-    : layout_(std::move(layout)), printDate_(formatPrintDate(printDate)) {}
+    : layout_(std::move(layout)), printedAt_(printDate), printDate_(formatPrintDate(printDate)) {}
 
 void Composer::emit(const LayoutSection& section, const std::vector<std::optional<std::string>>& texts) {
     const bool pageHasBody = !pages_.empty() && !pages_.back().sections.empty();
@@ -43,23 +45,41 @@ void Composer::emit(const LayoutSection& section, const std::vector<std::optiona
     if (pages_.empty() || (pageHasBody && (breakPending_ || !fits))) startPage(!pages_.empty() && !breakPending_);
     breakPending_ = false;
 
-    pages_.back().sections.push_back(place(section, cursor_, texts));
+    PlacedSection placed{&section, cursor_, setTexts_.size(), 0};
+    for (std::size_t i = 0; i < texts.size() && i < section.elements.size(); ++i) {
+        if (!texts[i]) continue;
+        setTexts_.push_back(SetText{i, store(*texts[i]), texts[i]->size()});
+        ++placed.setCount;
+    }
+    pages_.back().sections.push_back(placed);
     cursor_ += section.heightMm;
 }
 
-Composer::PlacedSection Composer::place(const LayoutSection& section, double top,
-                                        const std::vector<std::optional<std::string>>& texts) {
-    PlacedSection placed{&section, top, {}, {}};
-    placed.texts.reserve(section.elements.size());
-    placed.hasFields.reserve(section.elements.size());
-    for (std::size_t i = 0; i < section.elements.size(); ++i) {
-        const bool isSet = i < texts.size() && texts[i];
-        const std::string& fallback = defaultText(section.elements[i]);
-        placed.hasFields.push_back(!isSet && std::holds_alternative<TextControl>(section.elements[i]) &&
-                                   hasFields(fallback));
-        placed.texts.push_back(isSet ? *texts[i] : fallback);
+const char* Composer::store(const std::string& text) {
+    constexpr std::size_t kChunk = 64 * 1024;
+    if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < text.size()) {
+        chunks_.emplace_back().reserve(std::max(kChunk, text.size()));
     }
-    return placed;
+    std::string& chunk = chunks_.back();
+    const std::size_t at = chunk.size();
+    chunk += text;
+    return chunk.data() + at;
+}
+
+template <typename Visit>
+void Composer::forEachElement(const PlacedSection& placed, Visit visit) const {
+    std::size_t next = placed.firstSet;
+    const std::size_t end = placed.firstSet + placed.setCount;
+    for (std::size_t e = 0; e < placed.section->elements.size(); ++e) {
+        const LayoutElement& element = placed.section->elements[e];
+        if (next < end && setTexts_[next].element == e) {
+            visit(element, std::string_view(setTexts_[next].data, setTexts_[next].size), false);
+            ++next;
+        } else {
+            const std::string& fallback = defaultText(element);
+            visit(element, std::string_view(fallback), std::holds_alternative<TextControl>(element) && hasFields(fallback));
+        }
+    }
 }
 
 void Composer::newPage() { breakPending_ = true; }
@@ -69,28 +89,54 @@ void Composer::startPage(bool continuation) {
     cursor_ = layout_->bodyTopMm(continuation);
 }
 
+void Composer::append(const Composer& other) {
+    for (const DraftPage& page : other.pages_) {
+        DraftPage& copy = pages_.emplace_back(DraftPage{{}, page.continuation});
+        for (const PlacedSection& placed : page.sections) {
+            // The sections of this composer's own layout, which is the same file's, and the
+            // texts kept in its own storage.
+            const LayoutSection* section = layout_->find(placed.section->name);
+            if (section == nullptr) {
+                throw brackwell::Error(errors::kInvalidCall, kErrorSource,
+                                       "The report to append has a section \"" + placed.section->name +
+                                           "\" that layout \"" + layout_->path + "\" has not");
+            }
+            PlacedSection moved{section, placed.top, setTexts_.size(), placed.setCount};
+            for (std::size_t k = placed.firstSet; k < placed.firstSet + placed.setCount; ++k) {
+                const SetText& text = other.setTexts_[k];
+                setTexts_.push_back(SetText{text.element, store(std::string(text.data, text.size)), text.size});
+            }
+            copy.sections.push_back(moved);
+        }
+    }
+    if (!other.pages_.empty()) {
+        cursor_ = other.cursor_;
+        breakPending_ = other.breakPending_;
+    }
+}
+
 int Composer::pageCount() const { return std::max<int>(1, static_cast<int>(pages_.size())); }
 
-std::string Composer::resolve(const std::string& text, bool withFields, int page, int pages,
+std::string Composer::resolve(std::string_view text, bool withFields, int page, int pages,
                               const EmittedTexts* emitted) const {
-    return withFields ? expandFields(text, FieldValues{page, pages, printDate_, emitted}) : text;
+    return withFields ? expandFields(text, FieldValues{page, pages, printDate_, emitted}) : std::string(text);
 }
 
 void Composer::placeSection(Page& page, const PlacedSection& placed, double left, int pages,
                             const EmittedTexts* emitted) const {
     const double top = placed.top;
-    for (std::size_t i = 0; i < placed.section->elements.size(); ++i) {
+    forEachElement(placed, [&](const LayoutElement& layoutElement, std::string_view text, bool withFields) {
         std::visit(
             [&](const auto& element) {
                 using T = std::decay_t<decltype(element)>;
                 if constexpr (std::is_same_v<T, TextControl>) {
                     TextItem item = element.item;
                     item.box = moved(item.box, left, top);
-                    item.text = oneLine(resolve(placed.texts[i], placed.hasFields[i], page.number, pages, emitted));
+                    item.text = oneLine(resolve(text, withFields, page.number, pages, emitted));
                     page.items.emplace_back(std::move(item));
                 } else if constexpr (std::is_same_v<T, PictureControl>) {
-                    if (placed.texts[i].empty()) return;
-                    page.items.emplace_back(PictureItem{moved(element.item.box, left, top), placed.texts[i]});
+                    if (text.empty()) return;
+                    page.items.emplace_back(PictureItem{moved(element.item.box, left, top), std::string(text)});
                 } else if constexpr (std::is_same_v<T, LineItem>) {
                     LineItem line = element;
                     line.x1 += left;
@@ -104,8 +150,8 @@ void Composer::placeSection(Page& page, const PlacedSection& placed, double left
                     page.items.emplace_back(rect);
                 }
             },
-            placed.section->elements[i]);
-    }
+            layoutElement);
+    });
 }
 
 void Composer::placeBands(Page& page, bool continuation, int pages, const EmittedTexts& emitted) const {
@@ -114,31 +160,26 @@ void Composer::placeBands(Page& page, bool continuation, int pages, const Emitte
     for (const auto& section : layout_->sections) {
         if (section.role == SectionRole::Body || !section.drawnOn(continuation)) continue;
         double& top = section.role == SectionRole::PageHeader ? headerTop : footerTop;
-        placeSection(page, place(section, top, {}), layout_->margins.left, pages, &emitted);
+        placeSection(page, PlacedSection{&section, top, 0, 0}, layout_->margins.left, pages, &emitted);
         top += section.heightMm;
     }
 }
 
 void Composer::record(const DraftPage& page, int number, int pages, EmittedTexts& emitted) const {
     for (const auto& placed : page.sections) {
-        for (std::size_t e = 0; e < placed.section->elements.size(); ++e) {
-            const auto* text = std::get_if<TextControl>(&placed.section->elements[e]);
-            if (!text || text->name.empty()) continue;
-            emitted.insert_or_assign(placed.section->name + "." + text->name,
-                                     resolve(placed.texts[e], placed.hasFields[e], number, pages));
-        }
+        forEachElement(placed, [&](const LayoutElement& element, std::string_view text, bool withFields) {
+            const auto* control = std::get_if<TextControl>(&element);
+            if (!control || control->name.empty()) return;
+            emitted.insert_or_assign(placed.section->name + "." + control->name, resolve(text, withFields, number, pages));
+        });
     }
 }
 
-Document Composer::document() const {
-    Document document;
-    document.widthMm = layout_->pageWidthMm;
-    document.heightMm = layout_->pageHeightMm;
+void Composer::forEachPage(const std::function<void(Page&)>& take) const {
     const int pages = pageCount();
-    document.pages.resize(static_cast<std::size_t>(pages));
     EmittedTexts emitted;  // as of the end of the page before
     for (int i = 0; i < pages; ++i) {
-        Page& page = document.pages[static_cast<std::size_t>(i)];
+        Page page;
         page.number = i + 1;
         const DraftPage* draft = static_cast<std::size_t>(i) < pages_.size() ? &pages_[static_cast<std::size_t>(i)] : nullptr;
         if (draft) {
@@ -146,28 +187,38 @@ Document Composer::document() const {
         }
         placeBands(page, draft && draft->continuation, pages, emitted);
         if (draft) record(*draft, page.number, pages, emitted);
+        take(page);
     }
+}
+
+Document Composer::document() const {
+    Document document;
+    document.widthMm = layout_->pageWidthMm;
+    document.heightMm = layout_->pageHeightMm;
+    document.printedAt = printedAt_;
+    document.pages.reserve(static_cast<std::size_t>(pageCount()));
+    forEachPage([&](Page& page) { document.pages.push_back(std::move(page)); });
     return document;
 }
 
-std::vector<EmittedPage> Composer::emittedPages() const {
+void Composer::visitEmitted(EmittedVisitor& visitor) const {
     const int pages = pageCount();
-    std::vector<EmittedPage> out(static_cast<std::size_t>(pages));
     for (int i = 0; i < pages; ++i) {
-        EmittedPage& page = out[static_cast<std::size_t>(i)];
-        page.number = i + 1;
+        visitor.page(i + 1);
         if (static_cast<std::size_t>(i) >= pages_.size()) continue;
         for (const auto& placed : pages_[static_cast<std::size_t>(i)].sections) {
-            EmittedSection section{placed.section->name, {}};
-            for (std::size_t e = 0; e < placed.section->elements.size(); ++e) {
-                const std::string& name = controlName(placed.section->elements[e]);
-                if (name.empty()) continue;
-                section.controls.push_back({name, resolve(placed.texts[e], placed.hasFields[e], page.number, pages)});
-            }
-            page.sections.push_back(std::move(section));
+            visitor.section(placed.section->name);
+            forEachElement(placed, [&](const LayoutElement& element, std::string_view text, bool withFields) {
+                const std::string& name = controlName(element);
+                if (name.empty()) return;
+                if (withFields) {
+                    visitor.control(name, resolve(text, true, i + 1, pages));
+                } else {
+                    visitor.control(name, text);
+                }
+            });
         }
     }
-    return out;
 }
 
 }  // namespace pagewright

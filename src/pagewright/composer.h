@@ -3,10 +3,12 @@
 // new page when they do not fit, page headers and footers repeat on every page (or on the
 // continuation pages only), and the engine fields are resolved once the last page is known.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pagewright/layout.h"
@@ -14,27 +16,27 @@
 
 namespace pagewright {
 
-// One named control of an emitted section and the text it was emitted with.
-struct EmittedControl {
-    std::string name;
-    std::string text;
-};
-
-struct EmittedSection {
-    std::string name;
-    std::vector<EmittedControl> controls;
-};
-
-// What the component emitted onto one page, in order; the engine's own bands are not in it.
-struct EmittedPage {
-    int number = 1;
-    std::vector<EmittedSection> sections;
+// Receives what the component emitted, page by page and in order (the engine's own bands
+// are not in it): each page, each section emitted onto it, and each named control of that
+// section with the text it shows on the page.
+class EmittedVisitor {
+public:
+    virtual ~EmittedVisitor() = default;
+    virtual void page(int number) = 0;
+    virtual void section(const std::string& name) = 0;
+    virtual void control(const std::string& name, std::string_view text) = 0;
 };
 
 class Composer {
 public:
-    // `printDate` (an OLE date) is what the "{date}" field shows.
+    // `printDate` (an OLE date) is what the "{date}" field shows and when the document
+    // says it was printed.
     Composer(std::shared_ptr<const Layout> layout, double printDate);
+    // The placed texts point into the composer's own storage: it moves but is not copied.
+    Composer(const Composer&) = delete;
+    Composer& operator=(const Composer&) = delete;
+    Composer(Composer&&) = default;
+    Composer& operator=(Composer&&) = default;
 
     // Places a body section below what came before. `texts` holds one entry per element of
     // the section: the text the component set, or nullopt for the layout's default.
@@ -44,10 +46,19 @@ public:
     // was emitted, make no blank page.
     void newPage();
 
-    // The laid-out pages with every field resolved; always at least one page.
+    // Adds the pages of another composer of the same layout file after these, the first of
+    // them on a new page, as if its sections had been emitted here after a NewPage: the
+    // parts of one report built side by side come together in order.
+    void append(const Composer& other);
+
+    // Lays the pages out one at a time, every field resolved, and hands each to `take`, which
+    // may keep it; always at least one page.
+    void forEachPage(const std::function<void(Page&)>& take) const;
+    // All the laid-out pages at once.
     Document document() const;
-    // The emitted sections page by page, texts resolved as on the page.
-    std::vector<EmittedPage> emittedPages() const;
+    // Walks the emitted sections page by page, texts resolved as on the page; every page
+    // is visited, the first even when nothing was emitted.
+    void visitEmitted(EmittedVisitor& visitor) const;
 
     int pageCount() const;
 
@@ -59,8 +70,17 @@ private:
     struct PlacedSection {
         const LayoutSection* section = nullptr;
         double top = 0;
-        std::vector<std::string> texts;  // per element; pictures hold their path
-        std::vector<bool> hasFields;     // per element: the text is a layout default with fields
+        // The texts the component set on its elements: setTexts_[firstSet, firstSet + setCount),
+        // in element order; every other element shows the layout's default.
+        std::size_t firstSet = 0;
+        std::size_t setCount = 0;
+    };
+    // One text the component set on an element of a placed section; its bytes lie in one
+    // of the chunks_.
+    struct SetText {
+        std::size_t element;
+        const char* data;
+        std::size_t size;
     };
     struct DraftPage {
         std::vector<PlacedSection> sections;
@@ -68,20 +88,28 @@ private:
     };
     using EmittedTexts = std::map<std::string, std::string, std::less<>>;
 
-    static PlacedSection place(const LayoutSection& section, double top,
-                               const std::vector<std::optional<std::string>>& texts);
+    // Calls visit(element, text, withFields) for each element of a placed section with
+    // the text it shows before fields are expanded; withFields says whether it has any.
+    template <typename Visit>
+    void forEachElement(const PlacedSection& placed, Visit visit) const;
     void startPage(bool continuation);
+    // Keeps a copy of the text in chunks_; the copy stays where it is from then on.
+    const char* store(const std::string& text);
     void placeBands(Page& page, bool continuation, int pages, const EmittedTexts& emitted) const;
     void placeSection(Page& page, const PlacedSection& placed, double left, int pages,
                       const EmittedTexts* emitted = nullptr) const;
     // Records the texts the page's body sections were emitted with, for the control fields.
     void record(const DraftPage& page, int number, int pages, EmittedTexts& emitted) const;
-    std::string resolve(const std::string& text, bool hasFields, int page, int pages,
+    std::string resolve(std::string_view text, bool hasFields, int page, int pages,
                         const EmittedTexts* emitted = nullptr) const;
 
     std::shared_ptr<const Layout> layout_;
+    double printedAt_;
     std::string printDate_;
     std::vector<DraftPage> pages_;
+    std::vector<SetText> setTexts_;
+    // The bytes of every text set, one after another in blocks that are never reallocated.
+    std::vector<std::string> chunks_;
     double cursor_ = 0;
     bool breakPending_ = false;
 };

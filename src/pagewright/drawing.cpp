@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "core/error.h"
+#include "core/ole_date.h"
 #include "pagewright/atomic_file.h"
 #include "pagewright/errors.h"
 #include "pagewright/interrupt.h"
@@ -62,6 +64,18 @@ void finish(AtomicFile& file, cairo_status_t status) {
     file.commit();
 }
 
+// The PDF's creation date from the document's, so that the same report printed at the
+// same moment gives the same file; cairo would take the moment the file is written.
+void setCreationDate(cairo_surface_t* surface, double printedAt) {
+    if (printedAt <= 0) return;
+    const brackwell::ole::DateTimeParts parts = brackwell::ole::split(printedAt);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(parts.date.year()),
+                  static_cast<unsigned>(parts.date.month()), static_cast<unsigned>(parts.date.day()), parts.hour,
+                  parts.minute, static_cast<int>(parts.second));
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, text);
+}
+
 }  // namespace
 
 bool renderPdf(const Document& document, const std::string& path) {
@@ -73,6 +87,7 @@ bool renderPdf(const Document& document, const std::string& path) {
         cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, document.title.c_str());
     if (!document.creator.empty())
         cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, document.creator.c_str());
+    setCreationDate(surface.get(), document.printedAt);
     bool interrupted = false;
     {
         const CairoPtr cairo(cairo_create(surface.get()));

@@ -3,13 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string_view>
 
 #include "core/error.h"
 #include "pagewright/atomic_file.h"
 #include "pagewright/drawing.h"
 #include "pagewright/errors.h"
 #include "pagewright/json_renderer.h"
+#include "pagewright/layout_cache.h"
 #include "pagewright/preview.h"
 #include "pagewright/printing.h"
 #include "pagewright/text_renderer.h"
@@ -31,15 +34,19 @@ brackwell::Error invalidCall(const std::string& description) {
 }
 
 void checkDestination(std::int32_t code) {
-    if (code == codes::kPreview || code == codes::kPrinter || isFileDestination(code)) return;
+    if (code == codes::kPreview || code == codes::kPrinter || code == destination::kMemory || isFileDestination(code))
+        return;
     throw invalidCall("Destination " + std::to_string(code) +
                       " is not one the engine knows; expected 0 (preview), 2 (printer), 6 (PDF file), 7 (JSON file), "
-                      "8 (text file) or 9 (PNG files)");
+                      "8 (text file), 9 (PNG files) or 10 (kept in memory)");
 }
 
-void writeText(const std::string& path, const std::string& text) {
+using Sink = std::function<void(std::string_view)>;
+
+// Writes an export file atomically from the pieces `produce` hands to the sink it is given.
+void writeFile(const std::string& path, const std::function<void(const Sink&)>& produce) {
     AtomicFile file(path);
-    file.write(text.data(), text.size());
+    produce([&](std::string_view piece) { file.write(piece.data(), piece.size()); });
     file.commit();
 }
 
@@ -55,8 +62,13 @@ private:
     int& count_;
 };
 
+std::optional<double>& printMoment() {
+    thread_local std::optional<double> moment;
+    return moment;
+}
+
 std::weak_ptr<Engine>& latest() {
-    static std::weak_ptr<Engine> engine;
+    thread_local std::weak_ptr<Engine> engine;
     return engine;
 }
 
@@ -83,13 +95,13 @@ void Engine::LoadLayout(const std::string& path) {
     shownFlag() = false;
     unwritten_ = false;
 
-    auto layout = std::make_shared<const Layout>(loadLayout(path));
+    std::shared_ptr<const Layout> layout = sharedLayout(path);
     if (isFileDestination(options_.destination)) checkOutput();
     layout_ = layout;
     for (const LayoutSection& section : layout_->sections) {
         if (section.role == SectionRole::Body) sections_.emplace(section.name, std::make_unique<SectionState>(section, path));
     }
-    composer_.emplace(layout_, brackwell::platform::now());
+    composer_.emplace(layout_, printMoment().value_or(brackwell::platform::now()));
     unwritten_ = true;
 }
 
@@ -138,10 +150,10 @@ void Engine::Show() {
     composer("Show");
     if (options_.destination == codes::kPreview) {
         if (!preview_) preview_ = std::make_unique<Preview>([this] { return printRequested(); });
-        preview_->show(document());
+        preview_->show(*composer_);
     } else if (options_.destination == codes::kPrinter) {
         if (!Cancelled()) print();
-    } else {
+    } else if (options_.destination != destination::kMemory) {
         writeExport();
     }
     shownFlag() = true;
@@ -156,6 +168,12 @@ bool Engine::Finished() {
 
 bool& Engine::shownFlag() { return printEvents_ > 0 ? printShown_ : shown_; }
 
+void Engine::append(const Engine& other) {
+    if (!other.composer_) return;
+    composer("append").append(*other.composer_);
+    unwritten_ = true;
+}
+
 void Engine::flush() {
     if (isFileDestination(options_.destination) && composer_ && unwritten_) writeExport();
 }
@@ -168,8 +186,16 @@ Document Engine::document() const {
     return document;
 }
 
-std::vector<EmittedPage> Engine::emittedPages() const {
-    return composer_ ? composer_->emittedPages() : std::vector<EmittedPage>{};
+std::string Engine::json() {
+    std::string json;
+    writeJson(composer("writing the JSON export"), [&](std::string_view piece) { json += piece; });
+    return json;
+}
+
+int Engine::pageCount() const { return composer_ ? composer_->pageCount() : 0; }
+
+void Engine::visitEmitted(EmittedVisitor& visitor) const {
+    if (composer_) composer_->visitEmitted(visitor);
 }
 
 void Engine::checkOutput() const {
@@ -189,8 +215,17 @@ void Engine::writeExport() {
     unwritten_ = false;
     switch (options_.destination) {
         case codes::kPdfFile: renderPdf(document(), path); break;
-        case codes::kJsonFile: writeText(path, renderJson(emittedPages())); break;
-        case codes::kTextFile: writeText(path, renderText(document())); break;
+        case codes::kJsonFile: writeFile(path, [&](const Sink& write) { writeJson(*composer_, write); }); break;
+        case codes::kTextFile:
+            // Page by page, as each is laid out, form feeds between them.
+            writeFile(path, [&](const Sink& write) {
+                composer_->forEachPage([&, first = true](Page& page) mutable {
+                    if (!first) write("\f");
+                    first = false;
+                    write(renderTextPage(page));
+                });
+            });
+            break;
         default: renderPng(document(), path); break;
     }
 }
@@ -219,6 +254,8 @@ void registerEngine() {
                                   return engine;
                               });
 }
+
+void setPrintMoment(std::optional<double> moment) { printMoment() = moment; }
 
 std::shared_ptr<Engine> latestEngine() { return latest().lock(); }
 

@@ -28,6 +28,9 @@ class Preview;
 // Destinations beyond those of the contract.
 namespace destination {
 inline constexpr std::int32_t kPngFiles = 9;  // one PNG per page, "-NNNN" before the extension
+// Nothing is presented or written: the report stays in the engine, where the host reads
+// it (document(), visitEmitted()) before it releases the component.
+inline constexpr std::int32_t kMemory = 10;
 }
 
 class Engine final : public brackwell::Report {
@@ -59,6 +62,10 @@ public:
     // is closed the run is finished whatever became of that rebuild.
     bool Finished() override;
 
+    // Adds the report another engine built from the same layout file after this one's, on
+    // a new page (Composer::append).
+    void append(const Engine& other);
+
     // Writes the export of a file destination now (atomically), if anything was emitted
     // since it was last written and the run was not cancelled; raises brackwell::Error
     // when it cannot be written.
@@ -69,8 +76,12 @@ public:
     Document document() const;
     // The print jobs the printer destination sent, in order.
     const std::vector<PrintJob>& printJobs() const { return printJobs_; }
+    // How many pages they make (at least one once a layout is loaded).
+    int pageCount() const;
     // The sections emitted so far, page by page, as the JSON export lists them.
-    std::vector<EmittedPage> emittedPages() const;
+    std::string json();
+    // Walks the sections emitted so far, page by page (Composer::visitEmitted).
+    void visitEmitted(EmittedVisitor& visitor) const;
 
 private:
     Composer& composer(const char* operation);
@@ -99,7 +110,13 @@ private:
 // Registers the engine with the factory as "Pagewright.Report".
 void registerEngine();
 
-// The engine the factory created last, while it is alive; lets a host flush its export.
+// The moment (an OLE date) that the reports of engines loading a layout on this thread
+// count as printed at: what their date field and a PDF's creation date show, so that
+// reports built side by side say the same. nullopt: the moment the layout is loaded.
+void setPrintMoment(std::optional<double> moment);
+
+// The engine the factory created last on this thread, while it is alive; lets a host
+// flush its export or read the report.
 std::shared_ptr<Engine> latestEngine();
 
 }  // namespace pagewright

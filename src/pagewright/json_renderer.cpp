@@ -1,40 +1,35 @@
 #include "pagewright/json_renderer.h"
 
+#include <array>
 #include <cstdio>
+
+#include "pagewright/utf8_text.h"
 
 namespace pagewright {
 
 namespace {
 
-// The length of the valid UTF-8 sequence at `i`, or 0 when the byte there starts none.
-std::size_t utf8Length(const std::string& text, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                       : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
-    const auto second = static_cast<unsigned char>(text[i + 1 < text.size() ? i + 1 : i]);
-    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
-        (lead == 0xF4 && second > 0x8F))
-        return 0;
-    return length;
-}
+// The bytes that stand for themselves in a JSON string: ASCII but the controls, the double
+// quote and the backslash.
+constexpr std::array<bool, 256> kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+}();
 
 // Appends the text as a JSON string; invalid UTF-8 from the database becomes U+FFFD.
-void appendString(std::string& out, const std::string& text) {
+void appendString(std::string& out, std::string_view text) {
     out += '"';
     for (std::size_t i = 0; i < text.size();) {
+        // A run of characters that stand for themselves goes in at once.
+        std::size_t plain = i;
+        while (plain < text.size() && kPlain[static_cast<unsigned char>(text[plain])]) ++plain;
+        out.append(text.substr(i, plain - i));
+        i = plain;
+        if (i == text.size()) break;
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
-            const std::size_t length = utf8Length(text, i);
-            if (length == 0) {
-                out += "\xEF\xBF\xBD";
-                ++i;
-            } else {
-                out.append(text, i, length);
-                i += length;
-            }
+            i = appendUtf8Character(out, text, i);
             continue;
         }
         switch (c) {
@@ -45,46 +40,85 @@ void appendString(std::string& out, const std::string& text) {
             case '\n': out += "\\n"; break;
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    out += escaped;
-                } else {
-                    out += static_cast<char>(c);
-                }
+            default: {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            }
         }
         ++i;
     }
     out += '"';
 }
 
+// Writes the JSON text as the composer walks its pages, handing it on in pieces.
+class JsonWriter final : public EmittedVisitor {
+public:
+    explicit JsonWriter(const std::function<void(std::string_view)>& sink) : sink_(sink) {}
+
+    void page(int number) override {
+        closePage();
+        if (pages_++ > 0) out_ += ',';
+        out_ += "{\"number\":";
+        out_ += std::to_string(number);
+        out_ += ",\"sections\":[";
+        inPage_ = true;
+    }
+    void section(const std::string& name) override {
+        closeSection();
+        if (sections_++ > 0) out_ += ',';
+        out_ += "{\"name\":";
+        appendString(out_, name);
+        out_ += ",\"controls\":{";
+        inSection_ = true;
+        controls_ = 0;
+    }
+    void control(const std::string& name, std::string_view text) override {
+        if (controls_++ > 0) out_ += ',';
+        appendString(out_, name);
+        out_ += ':';
+        appendString(out_, text);
+        if (out_.size() >= kPiece) handOn();
+    }
+    void finish() {
+        closePage();
+        out_ += "]}\n";
+        handOn();
+    }
+
+private:
+    static constexpr std::size_t kPiece = 32 * 1024;
+
+    void handOn() {
+        sink_(out_);
+        out_.clear();
+    }
+    void closeSection() {
+        if (inSection_) out_ += "}}";
+        inSection_ = false;
+    }
+    void closePage() {
+        closeSection();
+        if (inPage_) out_ += "]}";
+        inPage_ = false;
+        sections_ = 0;
+    }
+
+    const std::function<void(std::string_view)>& sink_;
+    std::string out_ = "{\"pages\":[";
+    int pages_ = 0;
+    int sections_ = 0;
+    int controls_ = 0;
+    bool inPage_ = false;
+    bool inSection_ = false;
+};
+
 }  // namespace
 
-std::string renderJson(const std::vector<EmittedPage>& pages) {
-    std::string out = "{\"pages\":[";
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        const EmittedPage& page = pages[p];
-        if (p > 0) out += ',';
-        out += "{\"number\":" + std::to_string(page.number) + ",\"sections\":[";
-        for (std::size_t s = 0; s < page.sections.size(); ++s) {
-            const EmittedSection& section = page.sections[s];
-            if (s > 0) out += ',';
-            out += "{\"name\":";
-            appendString(out, section.name);
-            out += ",\"controls\":{";
-            for (std::size_t c = 0; c < section.controls.size(); ++c) {
-                if (c > 0) out += ',';
-                appendString(out, section.controls[c].name);
-                out += ':';
-                appendString(out, section.controls[c].text);
-            }
-            out += "}}";
-        }
-        out += "]}";
-    }
-    out += "]}\n";
-    return out;
+void writeJson(const Composer& composer, const std::function<void(std::string_view)>& sink) {
+    JsonWriter writer(sink);
+    composer.visitEmitted(writer);
+    writer.finish();
 }
 
 }  // namespace pagewright

@@ -3,14 +3,15 @@
 // sections emitted onto it and every named control's text, controls in layout order.
 // {"pages":[{"number":1,"sections":[{"name":"Header","controls":{"DateRange":"..."}}]}]}
 
-#include <string>
-#include <vector>
+#include <functional>
+#include <string_view>
 
 #include "pagewright/composer.h"
 
 namespace pagewright {
 
-// One line of JSON followed by a line break.
-std::string renderJson(const std::vector<EmittedPage>& pages);
+// Writes the export, one line of JSON followed by a line break, handing it to `sink` in
+// pieces of some kilobytes as it goes.
+void writeJson(const Composer& composer, const std::function<void(std::string_view)>& sink);
 
 }  // namespace pagewright

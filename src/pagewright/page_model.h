@@ -73,6 +73,8 @@ struct Document {
     std::vector<Page> pages;
     std::string title;    // what a PDF names itself; empty: nothing
     std::string creator;  // the program a PDF names as its creator; empty: nothing
+    // When it was printed (an OLE date, local time): a PDF's creation date. 0: not said.
+    double printedAt = 0;
 };
 
 }  // namespace pagewright

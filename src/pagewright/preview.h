@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "pagewright/page_model.h"
+#include "pagewright/composer.h"
 
 namespace pagewright {
 
@@ -22,9 +22,9 @@ public:
     Preview(const Preview&) = delete;
     Preview& operator=(const Preview&) = delete;
 
-    // Shows the document at its first page, or, while the preview is open, replaces the
+    // Shows the composer's pages from the first, or, while the preview is open, replaces the
     // pages it shows.
-    void show(const Document& document);
+    void show(const Composer& composer);
     // Whether the user still has it open.
     bool isOpen() const;
 

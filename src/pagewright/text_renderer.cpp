@@ -131,7 +131,9 @@ private:
     std::vector<std::u32string> lines_;
 };
 
-std::string renderPage(const Page& page) {
+}  // namespace
+
+std::string renderTextPage(const Page& page) {
     Marks marks = collect(page);
     std::vector<double> positions;
     positions.reserve(marks.texts.size() + marks.rules.size());
@@ -144,12 +146,10 @@ std::string renderPage(const Page& page) {
     return grid.str();
 }
 
-}  // namespace
-
 std::vector<std::string> renderTextPages(const Document& document) {
     std::vector<std::string> pages;
     pages.reserve(document.pages.size());
-    for (const Page& page : document.pages) pages.push_back(renderPage(page));
+    for (const Page& page : document.pages) pages.push_back(renderTextPage(page));
     return pages;
 }
 

@@ -14,7 +14,10 @@ namespace pagewright {
 inline constexpr double kTextColumnMm = 2.1;
 inline constexpr double kTextRowMm = 25.4 / 6;
 
-// Each page as lines ending in "\n", trailing blanks and blank lines removed.
+// One page as lines ending in "\n", trailing blanks and blank lines removed.
+std::string renderTextPage(const Page& page);
+
+// Each page of the document so.
 std::vector<std::string> renderTextPages(const Document& document);
 
 // The pages joined by form feeds.

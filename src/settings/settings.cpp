@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include <array>
+#include <mutex>
 
 #include "platform/clock.h"
 #include "platform/locale.h"
@@ -76,6 +77,10 @@ std::string ReadSetting(const std::string& sSection, const std::string& sKey, co
 
 bool RegistryWritable() {
     if (iRegistryState == 0) {
+        // Threads test one after another: one thread's test value must not overwrite
+        // another's between its write and its read-back.
+        static std::mutex testMutex;
+        std::lock_guard lock(testMutex);
         bool usable = false;
         try {
             std::string written = platform::shortDateTime(platform::now());

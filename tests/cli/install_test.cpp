@@ -93,6 +93,8 @@ TEST_F(Installation, PutsTheCommandLibrariesHeadersPackageAndLayoutsInPlace) {
         EXPECT_FALSE(installed(name).empty()) << name << " is not installed";
     }
     EXPECT_TRUE(fs::is_regular_file(*prefix_ + "/include/brackwell/component/clsReport.h"));
+    EXPECT_TRUE(fs::is_regular_file(*prefix_ + "/share/man/man1/brackwell.1"));
+    EXPECT_TRUE(fs::is_regular_file(*prefix_ + "/share/bash-completion/completions/brackwell"));
     EXPECT_FALSE(fs::exists(*prefix_ + "/include/brackwell/cli"));
     // The layouts lie beside the library, which is the component's folder.
     EXPECT_EQ(fs::path(installed("owner.rdn")).parent_path(), fs::path(installed("libbrackwell.so")).parent_path());

@@ -231,6 +231,19 @@ TEST_F(HostDatabase, EveryOperationAfterCloseIsObjectInvalid) {
     }
 }
 
+TEST_F(HostDatabase, AFieldNameFindsTheFirstColumnOfThatNameInAnyCase) {
+    RecordsetPtr rs = db_->OpenRecordset(
+        "select owner.code, property.Code, name as CODE, property.*, street1 as Name from owner inner join property "
+        "on property.ownercode = owner.code where property.code = 'P3'");
+    ASSERT_EQ(rs->Fields().Count(), 14);
+    for (const char* name : {"code", "Code", "CODE", "cOdE"}) EXPECT_EQ(rs->Value(name).toText(), "O2") << name;
+    EXPECT_TRUE(rs->Value("NAME").isNull());  // street1, the only column named so
+    EXPECT_EQ(rs->Value("depn_method").toText(), "DV");
+    EXPECT_EQ(rs->Value("When acquired").toDouble(), 38200.5);
+    expectError([&] { rs->Fields().Item("cod"); }, errors::kItemNotFound, "field 'cod'");
+    expectError([&] { rs->Fields().Item(""); }, errors::kItemNotFound, "field ''");
+}
+
 TEST_F(HostDatabase, UnknownFieldsAreNamed) {
     RecordsetPtr rs = db_->OpenRecordset("select code from owner");
     expectError([&] { rs->Fields().Item("nosuch"); }, errors::kItemNotFound,

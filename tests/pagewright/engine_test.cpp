@@ -139,6 +139,46 @@ TEST_F(EngineTest, ExportsJsonExactly) {
               "\n");
 }
 
+// Texts are escaped as JSON and invalid UTF-8 becomes U+FFFD, as the JSON library itself
+// writes them with its replacing error handler.
+TEST_F(EngineTest, ExportsEveryTextAsAValidJsonString) {
+    const std::vector<std::string> texts = {
+        "plain", "", "quote \" and backslash \\ inside", "\b\f\n\r\t\x01\x1f\x7f", "O'Brien & Sons <b>",
+        "caf\xC3\xA9 \xF0\x9D\x84\x9E \xE2\x82\xAC", "lone \x80 byte", "cut \xE2\x82", "overlong \xC0\x80",
+        "surrogate \xED\xA0\x80 end", "\xF4\x90\x80\x80 beyond", "cut \xE2\x82 short", "\xF0\x9D\x84",
+        "\xE0\x80\x80 overlong", "\xF5\x80 \xFF", std::string("nul\0inside", 10) + "\"\\"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        const std::string json = exported([&](Engine& engine) { head(engine, text); });
+        const std::string expected =
+            nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        EXPECT_EQ(json, R"({"pages":[{"number":1,"sections":[{"name":"Head","controls":{"Title":)" + expected +
+                            R"(,"logo":""}}]}]})" "\n");
+    }
+}
+
+// Far more text than the engine keeps or writes in one piece, and one text longer than any
+// of its pieces: every text comes back whole and in order.
+TEST_F(EngineTest, LargeExportKeepsEveryTextWholeAndInOrder) {
+    const std::string longTitle(100 * 1024, 'x');
+    const int lines = 5000;
+    auto json = nlohmann::json::parse(exported([&](Engine& engine) {
+        head(engine, longTitle);
+        for (int i = 0; i < lines; ++i) line(engine, "R" + std::to_string(i), std::string(40, 'a' + i % 26));
+    }));
+    EXPECT_EQ(json["pages"][0]["sections"][0]["controls"]["Title"], longTitle);
+    int seen = 0;
+    for (const auto& page : json["pages"]) {
+        for (const auto& section : page["sections"]) {
+            if (section["name"] != "Line") continue;
+            ASSERT_EQ(section["controls"]["code"], "R" + std::to_string(seen));
+            ASSERT_EQ(section["controls"]["value"], std::string(40, 'a' + seen % 26));
+            ++seen;
+        }
+    }
+    EXPECT_EQ(seen, lines);
+}
+
 TEST_F(EngineTest, OverflowStartsNewPagesAndCountsThem) {
     auto engine = loaded();
     // The 40 mm body holds the 10 mm head and six 5 mm lines, then eight lines a page.

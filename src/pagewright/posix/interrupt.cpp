@@ -34,7 +34,8 @@ struct Slot {
 };
 static_assert(std::atomic<int>::is_always_lock_free, "slots are read inside a signal handler");
 
-volatile std::sig_atomic_t interruptedFlag = 0;
+// Set by the signal handler and read by engines on any thread: a lock-free atomic serves both.
+std::atomic<int> interruptedFlag{0};
 volatile std::sig_atomic_t terminalFd = -1;
 termios terminalSettings{};
 std::atomic<int> watches{0};

@@ -3,6 +3,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdint>
+#include <mutex>
 
 namespace pagewright {
 
@@ -36,11 +37,19 @@ cairo_surface_t* toSurface(const GdkPixbuf* pixbuf) {
     return surface;
 }
 
+// gdk-pixbuf finds and loads its format modules when it first decodes: reports drawn on
+// several threads decode one at a time.
+GdkPixbuf* decode(const std::string& path, GError** error) {
+    static std::mutex mutex;
+    const std::lock_guard<std::mutex> lock(mutex);
+    return gdk_pixbuf_new_from_file(path.c_str(), error);
+}
+
 }  // namespace
 
 cairo_surface_t* loadPicture(const std::string& path) {
     GError* error = nullptr;
-    GdkPixbuf* decoded = gdk_pixbuf_new_from_file(path.c_str(), &error);
+    GdkPixbuf* decoded = decode(path, &error);
     if (decoded == nullptr) {
         warnUnreadablePicture(path, error != nullptr ? error->message : "unknown format");
         if (error != nullptr) g_error_free(error);

@@ -29,8 +29,9 @@ class Preview::View {
 public:
     explicit View(PrintRequest onPrint) : onPrint_(std::move(onPrint)) {}
 
-    void show(const Document& document) {
-        const std::vector<std::string> pages = renderTextPages(document);
+    void show(const Composer& composer) {
+        std::vector<std::string> pages;
+        composer.forEachPage([&](Page& page) { pages.push_back(renderTextPage(page)); });
         if (TerminalPager::canRun(STDIN_FILENO, STDOUT_FILENO)) {
             if (!pager_) pager_.emplace(onPrint_, STDIN_FILENO, STDOUT_FILENO);
             pager_->show(pages);
@@ -52,7 +53,7 @@ Preview::Preview(PrintRequest onPrint) : view_(std::make_unique<View>(std::move(
 
 Preview::~Preview() = default;
 
-void Preview::show(const Document& document) { view_->show(document); }
+void Preview::show(const Composer& composer) { view_->show(composer); }
 
 bool Preview::isOpen() const { return view_->isOpen(); }
 

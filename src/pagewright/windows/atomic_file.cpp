@@ -46,4 +46,9 @@ bool AtomicFile::replace(const std::string& from, const std::string& to) {
 
 void AtomicFile::remove(const std::string& path) { ::_wunlink(brackwell::platform::toWide(path).c_str()); }
 
+// Windows syncs no whole file system at once: each file is synced as it is committed.
+void setSyncOnCommit(bool) {}
+
+void syncFileSystem(const std::string&) {}
+
 }  // namespace pagewright

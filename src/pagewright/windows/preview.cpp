@@ -49,8 +49,8 @@ public:
     View(const View&) = delete;
     View& operator=(const View&) = delete;
 
-    void show(const Document& document) {
-        document_ = document;
+    void show(const Composer& composer) {
+        document_ = composer.document();
         page_ = 0;
         top_ = 0;
         message_.clear();
@@ -328,7 +328,7 @@ Preview::Preview(PrintRequest onPrint) : view_(std::make_unique<View>(std::move(
 
 Preview::~Preview() = default;
 
-void Preview::show(const Document& document) { view_->show(document); }
+void Preview::show(const Composer& composer) { view_->show(composer); }
 
 bool Preview::isOpen() const { return view_->isOpen(); }
 
