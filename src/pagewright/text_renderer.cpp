@@ -4,7 +4,8 @@
 #include <cmath>
 #include <type_traits>
 
-#include "pagewright/utf8.h"
+#include "core/variant.h"
+#include "pagewright/utf8_text.h"
 
 namespace pagewright {
 
@@ -121,7 +122,7 @@ public:
         for (std::size_t i = 0; i < used; ++i) {
             const std::u32string& line = lines_[i];
             std::size_t end = line.find_last_not_of(U' ');
-            for (std::size_t k = 0; end != std::u32string::npos && k <= end; ++k) appendUtf8(out, line[k]);
+            for (std::size_t k = 0; end != std::u32string::npos && k <= end; ++k) brackwell::text::appendUtf8(out, line[k]);
             out.push_back('\n');
         }
         return out;

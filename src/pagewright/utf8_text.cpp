@@ -39,4 +39,19 @@ void appendValidUtf8(std::string& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size();) i = appendUtf8Character(out, text, i);
 }
 
+std::u32string decodeUtf8(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        bool valid = false;
+        const std::size_t length = utf8SequenceAt(text, i, valid);
+        const auto lead = static_cast<unsigned char>(text[i]);
+        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; valid && k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        out.push_back(valid ? code : U'?');
+        i += length;
+    }
+    return out;
+}
+
 }  // namespace pagewright

@@ -21,4 +21,8 @@ std::size_t appendUtf8Character(std::string& out, std::string_view text, std::si
 // Appends `text` to `out`, each stretch that is no valid UTF-8 as U+FFFD.
 void appendValidUtf8(std::string& out, std::string_view text);
 
+// The code points of `text`, for the renderers that place text character by character (the
+// text grid, the Windows glyph layout); each stretch that is no valid UTF-8 becomes '?'.
+std::u32string decodeUtf8(std::string_view text);
+
 }  // namespace pagewright

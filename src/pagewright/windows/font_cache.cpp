@@ -8,8 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/variant.h"
 #include "pagewright/font_cache.h"
-#include "pagewright/utf8.h"
+#include "pagewright/utf8_text.h"
 #include "pagewright/warning.h"
 #include "platform/windows/wide_text.h"
 
@@ -155,7 +156,7 @@ public:
         if (found != glyphs_.end()) return found->second;
         Glyph measured;
         std::string text;
-        appendUtf8(text, code);
+        brackwell::text::appendUtf8(text, code);
         cairo_glyph_t* glyphs = nullptr;
         int count = 0;
         if (cairo_scaled_font_text_to_glyphs(measure_, 0, 0, text.data(), static_cast<int>(text.size()), &glyphs, &count,
@@ -204,7 +205,7 @@ public:
         std::vector<int> lengths;
         for (char32_t code : codes) {
             const std::size_t before = text.size();
-            appendUtf8(text, code);
+            brackwell::text::appendUtf8(text, code);
             lengths.push_back(static_cast<int>(text.size() - before));
         }
         std::vector<double> starts(codes.size());
