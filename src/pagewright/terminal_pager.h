@@ -5,13 +5,9 @@
 // sideways, p asks for printing, q (or Ctrl-C, which also counts as an interrupt) closes
 // it. The pages' common blank left margin is not shown, nor the blank lines above and
 // below their texts, and a run of blank lines shows as one. The terminal is in raw mode
-// only while the pager is open. The Windows build has no pager yet: it never can run there.
+// only while the pager is open. Linux only: the Windows preview is a window.
 
-#ifdef _WIN32
-struct termios {};  // Windows has no terminal modes; the pager does not run there yet
-#else
 #include <termios.h>
-#endif
 
 #include <functional>
 #include <string>
