@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -101,10 +100,12 @@ public:
     void page(int) override {}
     void section(const std::string& name) override {
         finish();
-        current_ = Section{name, {}};
+        current_.name = name;
+        current_.controls.clear();
+        open_ = true;
     }
     void control(const std::string& name, std::string_view text) override {
-        if (current_) current_->controls.emplace_back(name, std::string(text));
+        if (open_) current_.controls.emplace_back(name, std::string(text));
     }
     // The last section read, and with it the statement.
     std::vector<PropertyStatement> properties() {
@@ -114,13 +115,14 @@ public:
 
 private:
     void finish() {
-        if (current_) read(*current_);
-        current_.reset();
+        if (open_) read(current_);
+        open_ = false;
     }
     void read(const Section& section);
 
     char decimalSeparator_;
-    std::optional<Section> current_;
+    Section current_;    // the section being read, reused from one to the next
+    bool open_ = false;  // whether current_ holds a section not yet read
     std::vector<PropertyStatement> properties_;
     int groupHeaders_ = 0;  // of the current property: 1 in the income block, 2 in the expenses block
     int footers_ = 0;       // of the current property: 1 after the net profit, 2 after depreciation
