@@ -105,7 +105,10 @@ void answerMessageBox() {
 // Close; each press a posted command, as a click on the button sends.
 void pressPrintThenClose(HWND preview) {
     namespace ids = pagewright::preview_window;
-    std::wprintf(L"Preview shown: %ls\n", statusLine(preview).c_str());
+    // The window may be found before its first page is drawn and its status line set.
+    std::wstring shown;
+    waitFor([&] { return (shown = statusLine(preview)).rfind(L"Page ", 0) == 0; });
+    std::wprintf(L"Preview shown: %ls\n", shown.c_str());
     ::PostMessageW(preview, WM_COMMAND, MAKEWPARAM(ids::kPrint, BN_CLICKED), 0);
     // The status line reads "Page N of M", then the outcome of printing after four blanks.
     std::wstring outcome;
