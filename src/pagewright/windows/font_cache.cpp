@@ -116,22 +116,22 @@ struct Glyph {
 // unhinted metrics, and what it measured so far.
 class Font {
 public:
-    explicit Font(const FontSpec& spec) : spec_(spec) {
-        const std::wstring family = installedFamily(spec.family);
-        LOGFONTW logical = logicalFont(family, spec, 0);
+    explicit Font(const FontSpec& style) : style_(style) {
+        const std::wstring family = installedFamily(style.family);
+        LOGFONTW logical = logicalFont(family, style, 0);
         face_ = cairo_win32_font_face_create_for_logfontw(&logical);
         options_ = cairo_font_options_create();
         cairo_font_options_set_hint_metrics(options_, CAIRO_HINT_METRICS_OFF);
         cairo_font_options_set_hint_style(options_, CAIRO_HINT_STYLE_NONE);
         cairo_matrix_t size;
-        cairo_matrix_init_scale(&size, spec.sizePt, spec.sizePt);
+        cairo_matrix_init_scale(&size, style.sizePt, style.sizePt);
         cairo_matrix_t identity;
         cairo_matrix_init_identity(&identity);
         measure_ = cairo_scaled_font_create(face_, &size, &identity, options_);
         cairo_font_extents_t extents;
         cairo_scaled_font_extents(measure_, &extents);
         ascent_ = extents.ascent;
-        for (const auto& [pair, amount] : kerningPairs(family, spec)) kerning_[pair] = amount * spec.sizePt;
+        for (const auto& [pair, amount] : kerningPairs(family, style)) kerning_[pair] = amount * style.sizePt;
     }
     ~Font() {
         cairo_scaled_font_destroy(measure_);
@@ -141,13 +141,13 @@ public:
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
-    const FontSpec& spec() const { return spec_; }
+    const FontSpec& style() const { return style_; }
     double ascent() const { return ascent_; }
 
     // Selects this font on `cairo` for drawing.
     void use(cairo_t* cairo) const {
         cairo_set_font_face(cairo, face_);
-        cairo_set_font_size(cairo, spec_.sizePt);
+        cairo_set_font_size(cairo, style_.sizePt);
         cairo_set_font_options(cairo, options_);
     }
 
@@ -178,7 +178,7 @@ public:
     }
 
 private:
-    FontSpec spec_;
+    FontSpec style_;
     cairo_font_face_t* face_ = nullptr;
     cairo_font_options_t* options_ = nullptr;
     cairo_scaled_font_t* measure_ = nullptr;
@@ -246,12 +246,12 @@ public:
     }
 
 private:
-    Font& font(const FontSpec& spec) {
-        if (last_ != nullptr && last_->spec() == spec) return *last_;
+    Font& font(const FontSpec& style) {
+        if (last_ != nullptr && last_->style() == style) return *last_;
         for (const auto& font : fonts_) {
-            if (font->spec() == spec) return *(last_ = font.get());
+            if (font->style() == style) return *(last_ = font.get());
         }
-        fonts_.push_back(std::make_unique<Font>(spec));
+        fonts_.push_back(std::make_unique<Font>(style));
         return *(last_ = fonts_.back().get());
     }
 
