@@ -1,14 +1,10 @@
 // The import of the host's Jet files on damaged files: the input is written to a temporary
-// file and opened as the data engine opens it. A database or a brackwell::Error are the
-// outcomes; every table of an imported database must be readable to the end.
-//
-// libmdb runs in a child process, so that a file that makes it crash ends as error 3049:
-// that is the designed outcome, not a finding. libFuzzer's crash handler still runs in such a
-// child and leaves a crash- file; scripts/fuzz.sh sets those apart from this process's own.
+// file and imported in this process, as the data engine does. A database or a
+// brackwell::Error are the outcomes; every table of an imported database must be readable to
+// the end.
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     try {
-        auto database = brackwell::dao::importMdb(path, std::chrono::seconds(3));
+        auto database = brackwell::dao::importMdb(path);
         std::vector<std::string> tables;
         for (auto names = database->OpenRecordset("select name from sqlite_master where type = 'table'");
              !names->Eof(); names->MoveNext())

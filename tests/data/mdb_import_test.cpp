@@ -367,7 +367,7 @@ TEST_F(MdbFixtures, DamagedFilesAreClearErrors) {
     const std::string jet4 = readFile(kFixtures + "V2000_test.mdb");
     const std::string dateTest = readFile(kFixtures + "DateTestDatabase.mdb");
     std::string flipped = dateTest;
-    flipped[8247] = static_cast<char>(0xB9);  // one byte of the catalog's page map: libmdb crashes on it
+    flipped[8247] = static_cast<char>(0xB9);  // the row of the catalog's usage map
     std::string noise = jet4.substr(0, 32);
     for (int i = 0; i < 8192; ++i) noise += static_cast<char>((i * 7919) % 251);
     std::string aceNoise = noise;
@@ -383,7 +383,9 @@ TEST_F(MdbFixtures, DamagedFilesAreClearErrors) {
         {"first-page.mdb", jet4.substr(0, 4096), "Cannot read the database"},
         {"noise.mdb", noise, "Cannot read the database"},
         {"ace-noise.accdb", aceNoise, "Cannot read the database"},
-        {"crashing.mdb", flipped, "libmdb failed with signal"},
+        {"catalog-map.mdb", flipped, "its list of tables: its usage map is row 185 of page 6, which has 18 rows"},
+        {"cut-short.mdb", readFile(kFixtures + "V1997_test.mdb").substr(0, 92261),
+         "table 'Table3': its definition is on page 50, beyond the file's 45 pages"},
         {"memo-nowhere.mdb", withLongMemo(0x40, "x", 0, 1).substr(0, dateTest.size()),
          "table 'DateTest': column 'LongTextCol' points to a long value on page 67 that is not there"},
         {"memo-cut-short.mdb", withLongMemo(0x00, utf16(u"Year 9999"), 5, 30),
@@ -408,70 +410,6 @@ TEST_F(MdbFixtures, DamagedFilesAreClearErrors) {
             EXPECT_NE(e.description().find(c.fragment), std::string::npos) << e.description();
         }
     }
-}
-
-TEST_F(MdbFixtures, AReadingThatLoopsIsGivenUp) {
-    const std::string path = dir_.file("looping.mdb");
-    writeFile(path, readFile(kFixtures + "V1997_test.mdb").substr(0, 92261));  // libmdb loops on its catalog
-    try {
-        importMdb(path, std::chrono::milliseconds(500));
-        ADD_FAILURE() << "opened";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.number(), errors::kCannotRead);
-        EXPECT_NE(e.description().find("libmdb made no progress for 500 ms while reading the list of tables"),
-                  std::string::npos)
-            << e.description();
-    }
-}
-
-// The process id of a child of `parent`, or 0 when none appears within ten seconds.
-pid_t childOf(pid_t parent) {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            std::ifstream stat(entry.path() / "stat");
-            std::string line;
-            if (!std::getline(stat, line)) continue;
-            // pid (comm) state ppid ...: the name may hold blanks, so read from its closing bracket.
-            std::istringstream rest(line.substr(line.rfind(')') + 1));
-            char state = 0;
-            pid_t ppid = 0;
-            if (rest >> state >> ppid && ppid == parent) return std::stoi(entry.path().filename().string());
-        }
-        ::usleep(10000);
-    }
-    return 0;
-}
-
-// Whether `pid` is still a running (not dead, not zombie) process.
-bool running(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    std::istringstream rest(line.substr(line.rfind(')') + 1));
-    char state = 0;
-    rest >> state;
-    return state != 'Z' && state != 'X';
-}
-
-TEST_F(MdbFixtures, TheReaderDiesWithTheProcessThatStartedIt) {
-    const std::string path = dir_.file("looping.mdb");
-    writeFile(path, readFile(kFixtures + "V1997_test.mdb").substr(0, 92261));  // libmdb loops on its catalog
-    const pid_t importer = ::fork();
-    if (importer == 0) {
-        try {
-            importMdb(path, std::chrono::minutes(10));
-        } catch (...) {
-        }
-        _exit(0);
-    }
-    const pid_t reader = childOf(importer);
-    ::kill(importer, SIGKILL);
-    ::waitpid(importer, nullptr, 0);
-    ASSERT_NE(reader, 0) << "the import started no reader";
-    bool gone = false;
-    for (int attempt = 0; attempt < 500 && !gone; ++attempt, ::usleep(10000)) gone = !running(reader);
-    if (!gone) ::kill(reader, SIGKILL);
-    EXPECT_TRUE(gone) << "the reader went on after its importer was killed";
 }
 
 TEST_F(MdbFixtures, HostFilesGetTheHostSchemasKeysAndIndexes) {

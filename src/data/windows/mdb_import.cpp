@@ -5,7 +5,7 @@
 namespace brackwell::dao {
 
 // This build has no Jet reader: say so, and how to go on, rather than fail obscurely.
-DatabasePtr importMdb(const std::string& path, std::chrono::milliseconds) {
+DatabasePtr importMdb(const std::string& path) {
     throw Error(errors::kCannotRead, kEngineSource,
                 "Cannot read the Jet database '" + path +
                     "': this Windows build was made without the .mdb import (the mdbtools sources were not available "
