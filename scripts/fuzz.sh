@@ -91,13 +91,7 @@ for target in "${targets[@]}"; do
     failures+=("$target")
     keep_work=1
   else
-    contained=""
-    if [ "$target" = mdb_import ]; then
-      # Crash files left by the reader process, whose crash the import turns into error 3049.
-      count=$(find "$artifacts" -name 'crash-*' | wc -l)
-      [ "$count" -eq 0 ] || contained=", $count damaged files on which libmdb crashed in the reader process (error 3049, as designed)"
-    fi
-    echo "ok $target: ${runs:-?} runs in ${seconds} s$contained"
+    echo "ok $target: ${runs:-?} runs in ${seconds} s"
   fi
 done
 

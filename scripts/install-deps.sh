@@ -6,10 +6,12 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
+# mdbtools' commands (mdb-tables, mdb-export, mdb-schema) are the tests' independent reading of
+# Jet files; the program reads them itself.
 $SUDO apt-get install -y --no-install-recommends \
   g++ cmake ninja-build pkg-config make \
   libsqlite3-dev sqlite3 \
-  mdbtools mdbtools-dev libglib2.0-dev \
+  mdbtools \
   libcairo2-dev libpango1.0-dev fonts-dejavu-core \
   libgdk-pixbuf-2.0-dev \
   libpugixml-dev \
