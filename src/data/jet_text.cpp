@@ -1,15 +1,14 @@
 #include "data/jet_text.h"
 
-#include <cerrno>
 #include <stdexcept>
 
 #include "core/variant.h"
+#include "platform/code_page.h"
 
 namespace brackwell::dao {
 
 namespace {
 
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 constexpr char32_t kReplacement = 0xFFFD;
 
 // UTF-16 code units to UTF-8, pairing surrogates.
@@ -51,8 +50,7 @@ private:
     char16_t pendingHigh_ = 0;
 };
 
-std::string fromUtf16(const unsigned char* bytes, std::size_t size) {
-    std::string out;
+void fromUtf16(const unsigned char* bytes, std::size_t size, std::string& out) {
     out.reserve(size);
     Utf16Writer writer(out);
     const bool compressed = size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
@@ -72,63 +70,32 @@ std::string fromUtf16(const unsigned char* bytes, std::size_t size) {
         }
     }
     writer.finish();
-    return out;
 }
 
 }  // namespace
 
-JetText JetText::unicode() { return JetText(kNoConverter); }
+JetText JetText::unicode() { return JetText(0); }
 
 JetText JetText::codePage(int number) {
     if (number == 0) number = 1252;
-    const std::string name = "CP" + std::to_string(number);
-    const iconv_t converter = iconv_open("UTF-8", name.c_str());
-    if (converter == kNoConverter)
+    if (!platform::convertsCodePage(number))
         throw std::invalid_argument("its text is in code page " + std::to_string(number) +
                                     ", which this system cannot convert");
-    return JetText(converter);
-}
-
-JetText::JetText(JetText&& other) noexcept : converter_(other.converter_) { other.converter_ = kNoConverter; }
-
-JetText::~JetText() {
-    if (converter_ != kNoConverter) iconv_close(converter_);
+    return JetText(number);
 }
 
 std::string JetText::operator()(const unsigned char* bytes, std::size_t size) const {
-    return converter_ == kNoConverter ? fromUtf16(bytes, size) : fromCodePage(bytes, size);
+    std::string out;
+    decode(bytes, size, out);
+    return out;
 }
 
-std::string JetText::fromCodePage(const unsigned char* bytes, std::size_t size) const {
-    // Four bytes of UTF-8 for each byte read is room enough for every code page; more is made
-    // should one need it.
-    std::string out(size * 4 + 4, '\0');
-    char* to = out.data();
-    std::size_t toLeft = out.size();
-    auto grow = [&] {
-        const std::size_t used = out.size() - toLeft;
-        out.resize(out.size() * 2);
-        to = out.data() + used;
-        toLeft = out.size() - used;
-    };
-    char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
-    std::size_t inLeft = size;
-    iconv(converter_, nullptr, nullptr, nullptr, nullptr);
-    while (inLeft > 0 && iconv(converter_, &in, &inLeft, &to, &toLeft) == static_cast<std::size_t>(-1)) {
-        if (errno == E2BIG) {
-            grow();
-            continue;
-        }
-        // A byte the code page does not define, or a character cut short at the end.
-        if (toLeft < 3) grow();
-        for (char c : {'\xEF', '\xBF', '\xBD'}) *to++ = c;
-        toLeft -= 3;
-        ++in;
-        --inLeft;
-    }
-    while (iconv(converter_, nullptr, nullptr, &to, &toLeft) == static_cast<std::size_t>(-1) && errno == E2BIG) grow();
-    out.resize(out.size() - toLeft);
-    return out;
+void JetText::decode(const unsigned char* bytes, std::size_t size, std::string& out) const {
+    out.clear();
+    if (codePage_ == 0)
+        fromUtf16(bytes, size, out);
+    else
+        platform::appendFromCodePage(codePage_, bytes, size, out);
 }
 
 }  // namespace brackwell::dao

@@ -3,8 +3,6 @@
 // UTF-16 (little-endian), often in its compressed form; Jet 3 keeps it in the database's code
 // page.
 
-#include <iconv.h>
-
 #include <cstddef>
 #include <string>
 
@@ -20,18 +18,14 @@ public:
     // define become U+FFFD. Raises std::invalid_argument when this system cannot convert it.
     static JetText codePage(int number);
 
-    JetText(JetText&& other) noexcept;
-    JetText& operator=(JetText&&) = delete;
-    JetText(const JetText&) = delete;
-    ~JetText();
-
     std::string operator()(const unsigned char* bytes, std::size_t size) const;
+    // The same into `out`, in place of what it held (its room kept for the next text).
+    void decode(const unsigned char* bytes, std::size_t size, std::string& out) const;
 
 private:
-    explicit JetText(iconv_t converter) : converter_(converter) {}
-    std::string fromCodePage(const unsigned char* bytes, std::size_t size) const;
+    explicit JetText(int codePage) : codePage_(codePage) {}
 
-    iconv_t converter_;  // none for Jet 4's UTF-16
+    int codePage_;  // 0 for Jet 4's UTF-16
 };
 
 }  // namespace brackwell::dao

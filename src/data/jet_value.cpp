@@ -113,12 +113,12 @@ void JetValueReader::read(const JetColumn& column, const JetField& field, JetVal
             return real(readNumeric(p, column.scale));
         case jet_type::kText:
             value.kind = Kind::Text;
-            value.bytes = file_.text()(p, field.size);
+            file_.text().decode(p, field.size, value.bytes);
             return;
         case jet_type::kMemo: {
             const std::string bytes = longValue(column, field);
             value.kind = Kind::Text;
-            value.bytes = file_.text()(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+            file_.text().decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), value.bytes);
             return;
         }
         case jet_type::kGuid:

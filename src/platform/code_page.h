@@ -1,0 +1,18 @@
+#pragma once
+// Text in a Windows code page (as Jet 3 files keep it) to UTF-8, through the system's own
+// conversion tables: iconv on POSIX, MultiByteToWideChar on Windows.
+
+#include <cstddef>
+#include <string>
+
+namespace brackwell::platform {
+
+// Whether this system converts text of the Windows code page `codePage` (1252, 932, ...).
+bool convertsCodePage(int codePage);
+
+// Appends the bytes, text in `codePage` (one that convertsCodePage accepts), to `out` as
+// UTF-8. A byte the code page does not define, or a character cut short at the end, becomes
+// U+FFFD.
+void appendFromCodePage(int codePage, const unsigned char* bytes, std::size_t size, std::string& out);
+
+}  // namespace brackwell::platform
