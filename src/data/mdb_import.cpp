@@ -156,6 +156,7 @@ private:
         });
     }
 
+    // The values stay where they are until the row is inserted, so SQLite need not copy them.
     void bind(int index, const JetValue& value) {
         switch (value.kind) {
             case JetValue::Kind::Null:
@@ -168,10 +169,10 @@ private:
                 sqlite3_bind_double(insert_, index, value.real);
                 return;
             case JetValue::Kind::Text:
-                sqlite3_bind_text64(insert_, index, value.bytes.data(), value.bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                sqlite3_bind_text64(insert_, index, value.bytes.data(), value.bytes.size(), SQLITE_STATIC, SQLITE_UTF8);
                 return;
             case JetValue::Kind::Blob:
-                sqlite3_bind_blob64(insert_, index, value.bytes.data(), value.bytes.size(), SQLITE_TRANSIENT);
+                sqlite3_bind_blob64(insert_, index, value.bytes.data(), value.bytes.size(), SQLITE_STATIC);
                 return;
         }
     }
@@ -246,8 +247,11 @@ DatabasePtr importMdb(const std::string& path) {
     try {
         const JetFile file = JetFile::read(path);
         const std::vector<JetTableEntry> tables = userTables(file);
-        const HostSchema host = readHostSchema();
+        // The schema is the program's own, the same for every file.
+        static const HostSchema host = readHostSchema();
         auto db = newMemoryDatabase();
+        // The index builds sort in memory too, rather than through temporary files.
+        execute(db.get(), "PRAGMA temp_store = MEMORY");
         execute(db.get(), "BEGIN");
         for (const JetTableEntry& entry : tables) {
             try {
