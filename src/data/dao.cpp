@@ -34,20 +34,21 @@ FileFormat formatOf(std::string_view head) {
 // may read.
 std::string readHead(const std::string& path) {
     namespace fs = std::filesystem;
+    const fs::path file(std::u8string(path.begin(), path.end()));  // the path is UTF-8 text
     std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
+    const fs::file_status status = fs::status(file, ec);
     if (path.empty() || status.type() == fs::file_type::not_found)
         throw Error(errors::kFileNotFound, kEngineSource, "Could not find file '" + path + "'.");
     if (ec) throw cannotOpen(path, ec.message());
     if (fs::is_directory(status)) throw cannotOpen(path, "it is a folder, not a database file");
     if (!fs::is_regular_file(status)) throw cannotOpen(path, "it is not an ordinary file");
 
-    std::ifstream file(std::filesystem::path(path), std::ios::binary);
-    if (!file) throw cannotOpen(path, std::strerror(errno));
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw cannotOpen(path, std::strerror(errno));
     std::array<char, 32> buffer{};
-    file.read(buffer.data(), buffer.size());
-    if (file.bad()) throw cannotOpen(path, std::strerror(errno));
-    const auto got = static_cast<std::size_t>(file.gcount());
+    in.read(buffer.data(), buffer.size());
+    if (in.bad()) throw cannotOpen(path, std::strerror(errno));
+    const auto got = static_cast<std::size_t>(in.gcount());
     return std::string(buffer.data(), got);
 }
 

@@ -70,9 +70,10 @@ void jetRc4(std::uint32_t key, unsigned char* data, std::size_t size) {
 }
 
 JetFile JetFile::read(const std::string& path) {
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    const std::filesystem::path file(std::u8string(path.begin(), path.end()));  // the path is UTF-8 text
+    std::ifstream in(file, std::ios::binary);
     std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
     if (!in || ec) throw UnreadableJetFile(std::string("it cannot be read: ") + (ec ? ec.message() : std::strerror(errno)));
     std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
