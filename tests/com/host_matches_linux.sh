@@ -6,8 +6,10 @@
 #
 #   host_matches_linux.sh RUNNER PREFIX WINDOWS_BIN LINUX_CLI DATABASE...
 #
-# Both run in the same locale (C.UTF-8, which Wine reads as en-US). Exits 77 (skipped) when the
-# Linux command has not been built. Needs sqlite3.
+# A DATABASE is an SQLite file or a Jet file (.mdb) beside its SQLite twin of the same name
+# (.db), from which its list of properties is read. Both run in the same locale (C.UTF-8,
+# which Wine reads as en-US). Exits 77 (skipped) when the Linux command has not been built.
+# Needs sqlite3.
 set -euo pipefail
 runner=$1 prefix=$2 windows_bin=$3 linux_cli=$4
 shift 4
@@ -32,7 +34,7 @@ failed=0
 for database in "$@"; do
   name=$(basename "$database")
   # Every property of the database, in the host's list form.
-  select="($(sqlite3 "$database" "select group_concat(quote(Code), ',') from property"))"
+  select="($(sqlite3 "${database%.*}.db" "select group_concat(quote(Code), ',') from property"))"
   run="$work/$name"
   mkdir -p "$run/data"
   cp "$database" "$run/data/property.mdb"

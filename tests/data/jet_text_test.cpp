@@ -43,6 +43,14 @@ TEST(JetText, Jet4TextIsUtf16OrItsCompressedForm) {
     for (const Case& c : cases) EXPECT_EQ(decode(text, c.bytes), c.expected) << c.name;
 }
 
+// Code page 1252 leaves five bytes undefined; Windows' own table maps them to the C1 control
+// characters of the same number.
+#ifdef _WIN32
+constexpr const char* kUndefinedIn1252 = "a\u0081b";
+#else
+constexpr const char* kUndefinedIn1252 = "a\uFFFDb";
+#endif
+
 TEST(JetText, Jet3TextIsInItsCodePage) {
     struct CodePageCase {
         int codePage;
@@ -51,7 +59,7 @@ TEST(JetText, Jet3TextIsInItsCodePage) {
     const CodePageCase cases[] = {
         {1252, {"Western", "Ren\xE9" "e \x80", "Renée €"}},
         {0, {"not given: Western", "Ren\xE9" "e \x80", "Renée €"}},
-        {1252, {"a byte the code page leaves undefined", "a\x81" "b", "a\uFFFDb"}},
+        {1252, {"a byte the code page leaves undefined", "a\x81" "b", kUndefinedIn1252}},
         {1251, {"Cyrillic", "\xCC\xE8\xF0", "Мир"}},
         {932, {"Japanese, two bytes a character", "\x93\xFA\x96\x7B", "日本"}},
         {932, {"Japanese, cut short", "\x93\xFA\x96", "日\uFFFD"}},
