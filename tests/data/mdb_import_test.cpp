@@ -1,20 +1,21 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "core/error.h"
 #include "core/ole_date.h"
 #include "data/dao.h"
-#include "data/mdb_import.h"
+#include "data/jet_file.h"
 #include "support/temp_dir.h"
 
 namespace brackwell::dao {
@@ -112,6 +113,13 @@ const UnprintableDate kUnprintableDates[] = {
 
 bool mdbExportCouldNotPrint(const std::string& text) { return text.find("-00 ") != std::string::npos; }
 
+// mdb-export writes a GUID without the dash before its last twelve digits:
+// {12345678-9ABC-DEF0-0123456789ABCDEF}. Ours has it, as GUIDs are written.
+std::string asMdbExportWritesGuids(const std::string& text) {
+    const bool guid = text.size() == 38 && text.front() == '{' && text.back() == '}' && text[24] == '-';
+    return guid ? text.substr(0, 24) + text.substr(25) : text;
+}
+
 // Checks every value of every table of the file against mdb-export, counting the values
 // compared.
 void compareWithMdbExport(const std::string& file, const std::string& label,
@@ -174,7 +182,7 @@ void compareWithMdbExport(const std::string& file, const std::string& label,
                         }
                         break;
                     default:
-                        EXPECT_EQ(value.toText(), theirs);
+                        EXPECT_EQ(asMdbExportWritesGuids(value.toText()), theirs);
                 }
             }
         }
@@ -183,22 +191,113 @@ void compareWithMdbExport(const std::string& file, const std::string& label,
 }
 
 // ---------------------------------------------------------------------------------------------
-// Patching copies of the fixtures: Jet 4 pages appended to a file, a memo made a long value.
+// Patching copies of the fixtures: pages of rows appended to a file, rows written as Jet writes
+// them, a memo made a long value.
 
-constexpr std::size_t kJet4PageSize = 4096;
-
-void putLittleEndian(std::string& bytes, std::size_t at, std::uint32_t value, int width) {
+void putLittleEndian(std::string& bytes, std::size_t at, std::uint64_t value, int width) {
     for (int i = 0; i < width; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
 }
 
-// A Jet 4 data page holding one row, which ends where the page does.
-std::string dataPage(const std::string& row) {
-    std::string page(kJet4PageSize, '\0');
+std::uint32_t getLittleEndian(const std::string& bytes, std::size_t at, int width) {
+    std::uint32_t value = 0;
+    for (int i = width; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+// What differs between Jet 3 and Jet 4 pages for the patches.
+struct PageLayout {
+    bool jet3;
+    std::size_t pageSize;
+    std::size_t rowTable;      // where a data page's table of row offsets starts
+    std::size_t usageMapAt;    // where a table definition keeps the row of its usage map
+};
+constexpr PageLayout kJet3{true, 2048, 0x0A, 35};
+constexpr PageLayout kJet4{false, 4096, 0x0E, 55};
+
+constexpr std::uint16_t kDeletedRow = 0x8000;
+constexpr std::uint16_t kMovedRow = 0x4000;
+
+struct PageRow {
+    std::string bytes;
+    std::uint16_t flags = 0;
+};
+
+// A data page of the table whose definition is on `owner`, its rows filling it from its end.
+std::string dataPage(const PageLayout& layout, std::uint32_t owner, const std::vector<PageRow>& rows) {
+    std::string page(layout.pageSize, '\0');
     page[0] = page[1] = '\x01';
-    putLittleEndian(page, 12, 1, 2);
-    putLittleEndian(page, 14, static_cast<std::uint32_t>(kJet4PageSize - row.size()), 2);
-    page.replace(kJet4PageSize - row.size(), row.size(), row);
+    putLittleEndian(page, 4, owner, 4);
+    putLittleEndian(page, layout.rowTable - 2, rows.size(), 2);
+    std::size_t end = layout.pageSize;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        end -= rows[i].bytes.size();
+        page.replace(end, rows[i].bytes.size(), rows[i].bytes);
+        putLittleEndian(page, layout.rowTable + 2 * i, end | rows[i].flags, 2);
+    }
     return page;
+}
+
+// Where row `row` of page `page` starts.
+std::size_t rowStart(const std::string& file, const PageLayout& layout, std::size_t page, std::size_t row) {
+    const std::size_t at = page * layout.pageSize;
+    return at + (getLittleEndian(file, at + layout.rowTable + 2 * row, 2) & 0x1FFF);
+}
+
+// Names `page` in the usage map of the table whose definition is on `definitionPage` (a map
+// that holds its bitmap, as the fixtures' small tables have).
+void addToUsageMap(std::string& file, const PageLayout& layout, std::uint32_t definitionPage, std::size_t page) {
+    const std::uint32_t map = getLittleEndian(file, definitionPage * layout.pageSize + layout.usageMapAt, 4);
+    const std::size_t bitmap = rowStart(file, layout, map >> 8, map & 0xFF);
+    ASSERT_EQ(file[bitmap], 0) << "a usage map that holds its bitmap";
+    const std::size_t bit = page - getLittleEndian(file, bitmap + 1, 4);
+    file[bitmap + 5 + bit / 8] = static_cast<char>(file[bitmap + 5 + bit / 8] | 1 << bit % 8);
+}
+
+// The file with a page of these rows added to the table whose definition is on
+// `definitionPage`.
+std::string withRows(std::string file, const PageLayout& layout, std::uint32_t definitionPage,
+                     const std::vector<PageRow>& rows) {
+    addToUsageMap(file, layout, definitionPage, file.size() / layout.pageSize);
+    return file + dataPage(layout, definitionPage, rows);
+}
+
+// A row as Jet writes one: the count of its columns, the fixed fields as given, the variable
+// fields, then from the end backwards the null mask, the count of variable fields and their
+// offsets, the end of the last field first; Jet 3 keeps one byte of each offset and, after
+// them, a table that gives for each 256 bytes of the row the first field at or past them
+// (`none` where none is). Every column has a value but the variable fields given as nullopt,
+// the n-th of which is taken to be column n.
+std::string jetRow(const PageLayout& layout, unsigned columns, const std::string& fixed,
+                   const std::vector<std::optional<std::string>>& fields, char none = '\xFF') {
+    const int width = layout.jet3 ? 1 : 2;
+    std::string row(static_cast<std::size_t>(width), '\0');
+    putLittleEndian(row, 0, columns, width);
+    row += fixed;
+    std::vector<std::size_t> offsets;
+    for (const auto& field : fields) {
+        offsets.push_back(row.size());
+        row += field.value_or("");
+    }
+    offsets.push_back(row.size());
+    const std::size_t mask = (columns + 7) / 8;
+    std::size_t jumps = 0;
+    if (layout.jet3)
+        while ((row.size() + offsets.size() + jumps + 1 + mask - 1) / 256 > jumps) ++jumps;
+    for (std::size_t i = offsets.size(); i-- > 0;) {
+        row += std::string(static_cast<std::size_t>(width), '\0');
+        putLittleEndian(row, row.size() - static_cast<std::size_t>(width), offsets[i], width);
+    }
+    for (std::size_t j = jumps; j-- > 0;) {
+        const auto first = std::find_if(offsets.begin(), offsets.end(), [&](std::size_t o) { return o >= 256 * (j + 1); });
+        row += first == offsets.end() ? none : static_cast<char>(first - offsets.begin());
+    }
+    row += std::string(static_cast<std::size_t>(width), '\0');
+    putLittleEndian(row, row.size() - static_cast<std::size_t>(width), fields.size(), width);
+    std::string nulls(mask, '\0');
+    for (unsigned c = 0; c < columns; ++c) nulls[c / 8] = static_cast<char>(nulls[c / 8] | 1 << c % 8);
+    for (std::size_t f = 0; f < fields.size(); ++f)
+        if (!fields[f]) nulls[f / 8] = static_cast<char>(nulls[f / 8] & ~(1 << f % 8));
+    return row + nulls;
 }
 
 std::string utf16(const std::u16string& text) {
@@ -224,20 +323,22 @@ std::string compressed(const std::u16string& text) {
 
 // DateTestDatabase.mdb with the memo of its second row ("Year 9999", held in the row) made a
 // long value of another kind: one row of an appended page (kind 0x40), or a chain of rows on
-// appended pages in pieces of `pieceSize` bytes (kind 0x00). `length` is what the header says.
-std::string withLongMemo(std::uint8_t kind, const std::string& value, std::size_t pieceSize,
-                         std::size_t length) {
+// appended pages in pieces of `pieceSize` bytes (kind 0x00), whose last row points back to
+// the first when `endless`. `length` is what the header says.
+std::string withLongMemo(std::uint8_t kind, const std::string& value, std::size_t pieceSize, std::size_t length,
+                         bool endless = false) {
     std::string file = readFile(kFixtures + "DateTestDatabase.mdb");
     const std::size_t header = file.find("\xFF\xFEYear 9999") - 12;
     EXPECT_EQ(file.substr(header, 4), std::string("\x0b\0\0\x80", 4)) << "the memo's header";
-    const auto firstPage = static_cast<std::uint32_t>(file.size() / kJet4PageSize);
+    const auto firstPage = static_cast<std::uint32_t>(file.size() / kJet4.pageSize);
     putLittleEndian(file, header, static_cast<std::uint32_t>(kind) << 24 | static_cast<std::uint32_t>(length), 4);
     putLittleEndian(file, header + 4, firstPage << 8, 4);
-    if (kind == 0x40) return file + dataPage(value);
+    if (kind == 0x40) return file + dataPage(kJet4, 0, {{value}});
     for (std::size_t at = 0, page = firstPage; at < value.size(); at += pieceSize, ++page) {
         std::string row(4, '\0');
-        if (at + pieceSize < value.size()) putLittleEndian(row, 0, static_cast<std::uint32_t>(page + 1) << 8, 4);
-        file += dataPage(row + value.substr(at, pieceSize));
+        const std::size_t next = at + pieceSize < value.size() ? page + 1 : endless ? firstPage : 0;
+        putLittleEndian(row, 0, next << 8, 4);
+        file += dataPage(kJet4, 0, {{row + value.substr(at, pieceSize)}});
     }
     return file;
 }
@@ -373,6 +474,21 @@ TEST_F(MdbFixtures, DamagedFilesAreClearErrors) {
     std::string aceNoise = noise;
     aceNoise.replace(4, 15, "Standard ACE DB");
 
+    std::string newVersion = jet4;
+    newVersion[0x14] = 9;
+    std::string definitionLoop = jet4;  // Table2's definition goes on from page 30 to 708: back to 30
+    putLittleEndian(definitionLoop, 708 * kJet4.pageSize + 4, 30, 4);
+    const std::string jet3 = readFile(kFixtures + "V1997_test.mdb");
+    constexpr std::uint32_t kTable1 = 29;  // where V1997_test.mdb's Table1 is defined
+    std::string mapBeyondEnd = jet3;
+    addToUsageMap(mapBeyondEnd, kJet3, kTable1, 1000);
+    // Table1's columns: two text fields, 31 bytes of fixed ones, a Boolean.
+    const std::string table1Row = jetRow(kJet3, 9, std::string(31, '\0'), {"a", "b"});
+    std::string rowOutside = withRows(jet3, kJet3, kTable1, {{table1Row}});
+    putLittleEndian(rowOutside, 58 * kJet3.pageSize + kJet3.rowTable, 8, 2);
+    std::string fieldOutside = withRows(jet3, kJet3, kTable1, {{table1Row}});
+    fieldOutside[rowStart(fieldOutside, kJet3, 58, 0) + 1 + 31 + 2] = '\xF0';  // the end of the fields
+
     struct Case {
         const char* name;
         std::string bytes;
@@ -394,6 +510,15 @@ TEST_F(MdbFixtures, DamagedFilesAreClearErrors) {
          "table 'DateTest': column 'LongTextCol' holds a long value of an unknown kind"},
         {"unknown-code-page.mdb", jet3WithCodePage(4711, 'a'),
          "its text is in code page 4711, which this system cannot convert"},
+        {"new-version.mdb", newVersion, "its header gives the unknown format version 9"},
+        {"definition-loop.mdb", definitionLoop, "table 'Table2': the pages of its definition run in a loop (page 30)"},
+        {"map-beyond-end.mdb", mapBeyondEnd, "table 'Table1': its usage map names page 1000, beyond the file's 58 pages"},
+        {"row-outside-page.mdb", rowOutside, "table 'Table1': row 0 of page 58 lies outside the page's space for rows"},
+        {"field-outside-row.mdb", fieldOutside, "table 'Table1': row 0 of page 58 has a variable field outside its space"},
+        {"moved-nowhere.mdb", withRows(jet3, kJet3, kTable1, {{std::string("\0\x88\x13\0", 4), kMovedRow}}),
+         "table 'Table1': the new place of row 0 of page 58 is on page 5000, beyond the file's 59 pages"},
+        {"memo-loop.mdb", withLongMemo(0x00, utf16(u"Year 9999"), 5, 30, true),
+         "table 'DateTest': column 'LongTextCol' holds a long value whose rows run in a loop"},
     };
     DBEngine engine;
     for (const Case& c : cases) {
@@ -410,6 +535,134 @@ TEST_F(MdbFixtures, DamagedFilesAreClearErrors) {
             EXPECT_NE(e.description().find(c.fragment), std::string::npos) << e.description();
         }
     }
+}
+
+// Jet 3 rows longer than 256 bytes, added to V1997_test.mdb's Table2 (89 text columns, none
+// fixed), whose fields are found through the jump table: fields that end before 256 bytes in a
+// longer row, fields past 256 and 512, one field over a whole stretch of 256, Nulls.
+TEST_F(MdbFixtures, LongJet3RowsFindTheirFieldsThroughTheJumpTable) {
+    using Fields = std::vector<std::optional<std::string>>;
+    auto fields = [](const std::function<std::optional<std::string>(int)>& field) {
+        Fields all;
+        for (int c = 0; c < 89; ++c) all.push_back(field(c));
+        return all;
+    };
+    struct Case {
+        const char* name;
+        Fields fields;
+        std::size_t jumps;  // how many the row's table holds
+        char none = '\xFF';   // what stands in it for 256 bytes that no field passes
+    };
+    const Case cases[] = {
+        {"under 256 bytes", fields([](int c) { return std::string(1, static_cast<char>('a' + c % 26)); }), 0},
+        {"fields before 256 in a longer row", fields([](int c) { return std::to_string(c % 10) + "x"; }), 1},
+        {"the same, with 0 for the jump that no field takes", fields([](int c) { return std::to_string(c % 10) + "x"; }),
+         1, '\0'},
+        {"fields past 256 and 512, the row past 768", fields([](int c) { return "col" + std::to_string(c) + "abc"; }), 3},
+        {"a field over a stretch of 256", fields([](int c) { return c == 3 ? std::string(600, 'w') : "y"; }), 3},
+        {"Nulls among them", fields([](int c) -> std::optional<std::string> {
+             if (c % 3 == 0) return std::nullopt;
+             return std::string(9, static_cast<char>('A' + c % 26));
+         }), 2},
+    };
+    constexpr std::uint32_t kTable2 = 34;  // where Table2 is defined
+    std::string file = readFile(kFixtures + "V1997_test.mdb");
+    for (const Case& c : cases) {
+        const std::string row = jetRow(kJet3, 89, "", c.fields, c.none);
+        EXPECT_EQ((row.size() - 1) / 256, c.jumps) << c.name;
+        file = withRows(file, kJet3, kTable2, {{row}});
+    }
+    const std::string path = dir_.file("long-rows.mdb");
+    writeFile(path, file);
+
+    std::vector<const UnprintableDate*> unprintableSeen;
+    std::size_t compared = 0;
+    compareWithMdbExport(path, "long-rows.mdb", unprintableSeen, compared);
+    DBEngine engine;
+    RecordsetPtr rs = engine.OpenDatabase(path)->OpenRecordset("select * from Table2 order by rowid");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(rs->Eof());
+        for (int i = 0; i < 89; ++i) {
+            const Variant value = rs->Fields().Item(i).Value();
+            const auto& expected = c.fields[static_cast<std::size_t>(i)];
+            if (expected)
+                EXPECT_EQ(value.toText(), *expected) << "column " << i + 1;
+            else
+                EXPECT_TRUE(value.isNull()) << "column " << i + 1;
+        }
+        rs->MoveNext();
+    }
+    EXPECT_TRUE(rs->Eof());
+}
+
+// A decimal as Jet stores one: the sign, then the 128-bit integer as four 32-bit words, the
+// most significant first.
+std::string decimal(bool negative, std::uint64_t high, std::uint64_t low) {
+    std::string bytes(17, '\0');
+    bytes[0] = negative ? '\x80' : '\0';
+    const std::uint64_t words[] = {high >> 32, high & 0xFFFFFFFF, low >> 32, low & 0xFFFFFFFF};
+    for (std::size_t w = 0; w < 4; ++w) putLittleEndian(bytes, 1 + 4 * w, words[w], 4);
+    return bytes;
+}
+
+// Values the fixtures hold too few of: GUIDs in their usual text, decimals of every size with
+// their column's decimal places, read as mdb-export reads them.
+TEST_F(MdbFixtures, GuidsAndDecimalsReadAsTheirText) {
+    const std::string guid("\x78\x56\x34\x12\xBC\x9A\xF0\xDE\x01\x23\x45\x67\x89\xAB\xCD\xEF", 16);
+    constexpr std::uint32_t kTable4 = 54;  // V1997_test.mdb's Table4: a text, then a GUID
+    const std::string guids = withRows(readFile(kFixtures + "V1997_test.mdb"), kJet3, kTable4,
+                                       {{jetRow(kJet3, 2, guid, {"first"})}});
+
+    // V2000_numeric.mdb's table "test": a memo, then six decimals; the first given two decimal
+    // places (its one row holds 1, now 0.01).
+    std::string numeric = readFile(kFixtures + "V2000_numeric.mdb");
+    constexpr std::uint32_t kTest = 26;
+    const std::size_t realIndexes = getLittleEndian(numeric, kTest * kJet4.pageSize + 51, 4);
+    numeric[kTest * kJet4.pageSize + 63 + 12 * realIndexes + 25 + 12] = 2;
+    const std::string decimals = decimal(false, 0, 12345) + decimal(true, 1, 5) + decimal(false, 0, 0) +
+                                 decimal(false, 64, 0) + decimal(true, 0, 1) + decimal(false, 0, 999999999999999999);
+    numeric = withRows(numeric, kJet4, kTest, {{jetRow(kJet4, 7, decimals, {std::nullopt})}});
+
+    std::vector<const UnprintableDate*> unprintableSeen;
+    std::size_t compared = 0;
+    DBEngine engine;
+    for (const auto& [name, bytes] : {std::pair{"guids.mdb", guids}, std::pair{"numeric.mdb", numeric}}) {
+        SCOPED_TRACE(name);
+        writeFile(dir_.file(name), bytes);
+        compareWithMdbExport(dir_.file(name), name, unprintableSeen, compared);
+    }
+    EXPECT_EQ(engine.OpenDatabase(dir_.file("guids.mdb"))->OpenRecordset("select data from Table4")->Value("data"),
+              Variant("{12345678-9ABC-DEF0-0123-456789ABCDEF}"));
+    RecordsetPtr rs = engine.OpenDatabase(dir_.file("numeric.mdb"))->OpenRecordset("select * from test order by rowid");
+    EXPECT_EQ(rs->Value("col2"), Variant(0.01));
+    rs->MoveNext();
+    const double expected[] = {123.45, -18446744073709551621.0, 0, 1180591620717411303424.0, -1, 999999999999999999.0};
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(rs->Fields().Item(c + 1).Value(), Variant(expected[c])) << "col" << c + 2;
+    EXPECT_TRUE(rs->Value("col1").isNull());
+}
+
+// An encrypted file: every page after the header enciphered with RC4 under the header's key
+// combined with the page's number.
+TEST_F(MdbFixtures, EncryptedFilesAreDeciphered) {
+    std::string file = readFile(kFixtures + "V2000_test.mdb");
+    constexpr std::uint32_t kKey = 0x5EC2E7A1;
+    // The header is enciphered with a stream cipher, so its key changes by the same bits
+    // enciphered as plain.
+    for (int i = 0; i < 4; ++i) file[0x3E + i] = static_cast<char>(file[0x3E + i] ^ (kKey >> 8 * i));
+    for (std::uint32_t page = 1; page < file.size() / kJet4.pageSize; ++page)
+        jetRc4(kKey ^ page, reinterpret_cast<unsigned char*>(file.data()) + page * kJet4.pageSize, kJet4.pageSize);
+    const std::string path = dir_.file("encrypted.mdb");
+    writeFile(path, file);
+    ASSERT_EQ(file.find("abcdefg"), std::string::npos) << "no plain text is left";
+
+    std::vector<const UnprintableDate*> unprintableSeen;
+    std::size_t compared = 0;
+    compareWithMdbExport(path, "encrypted.mdb", unprintableSeen, compared);
+    EXPECT_EQ(compared, 18u) << "the two rows of Table1";
+    DBEngine engine;
+    EXPECT_EQ(engine.OpenDatabase(path)->OpenRecordset("select A from Table1 where E = 333333333")->Value("A"),
+              Variant("abcdefg"));
 }
 
 TEST_F(MdbFixtures, HostFilesGetTheHostSchemasKeysAndIndexes) {
