@@ -34,7 +34,7 @@ FileFormat formatOf(std::string_view head) {
 // may read.
 std::string readHead(const std::string& path) {
     namespace fs = std::filesystem;
-    const fs::path file(std::u8string(path.begin(), path.end()));  // the path is UTF-8 text
+    const fs::path file = platform::filePath(path);
     std::error_code ec;
     const fs::file_status status = fs::status(file, ec);
     if (path.empty() || status.type() == fs::file_type::not_found)

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <utility>
 
+#include "platform/files.h"
+
 namespace brackwell::dao {
 
 namespace {
@@ -70,7 +72,7 @@ void jetRc4(std::uint32_t key, unsigned char* data, std::size_t size) {
 }
 
 JetFile JetFile::read(const std::string& path) {
-    const std::filesystem::path file(std::u8string(path.begin(), path.end()));  // the path is UTF-8 text
+    const std::filesystem::path file = platform::filePath(path);
     std::ifstream in(file, std::ios::binary);
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(file, ec);

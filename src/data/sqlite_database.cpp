@@ -16,13 +16,14 @@
 
 #include "data/jet_sql.h"
 #include "data/query_shape.h"
+#include "platform/files.h"
 
 namespace brackwell::dao {
 
 std::string sqliteFileName(const std::string& path) {
     std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    return ec ? path : absolute.string();
+    const std::filesystem::path absolute = std::filesystem::absolute(platform::filePath(path), ec);
+    return ec ? path : platform::utf8Path(absolute);
 }
 
 Error unrecognizedFormat(const std::string& path) {
@@ -414,7 +415,7 @@ std::uint32_t bigEndian(const unsigned char* bytes, int width) {
 // Tells a whole SQLite file from one cut short, by its header: the page size, and the page
 // count that SQLite writes there (valid when its change counter matches the one beside it).
 bool looksWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::ifstream in(platform::filePath(path), std::ios::binary | std::ios::ate);
     const auto size = static_cast<std::uint64_t>(in.tellg());
     std::array<unsigned char, 100> header{};
     in.seekg(0);

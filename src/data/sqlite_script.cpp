@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -79,11 +78,12 @@ void createDatabase(const std::string& path, const std::string& script) {
         db = nullptr;
         platform::flushToDisk(temporary);
         std::error_code ec;
-        std::filesystem::rename(temporary, path, ec);
+        std::filesystem::rename(platform::filePath(temporary), platform::filePath(path), ec);
         if (ec) throw cannotCreate(path, ec.message());
     } catch (...) {
         sqlite3_close_v2(db);
-        std::remove(temporary.c_str());
+        std::error_code ignored;
+        std::filesystem::remove(platform::filePath(temporary), ignored);
         throw;
     }
 }

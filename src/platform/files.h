@@ -3,6 +3,7 @@
 // folder, and joining a folder and a name with the platform's separator.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -54,5 +55,10 @@ void flushToDisk(const std::string& path);
 
 // folder + separator + name; an empty folder gives the name at the root ("/name", "\\name").
 std::string joinPath(const std::string& folder, const std::string& name);
+
+// Paths are UTF-8 text in the component; these turn them into the standard library's paths
+// and back, whatever the system's narrow encoding (Windows' is its ANSI code page).
+std::filesystem::path filePath(const std::string& utf8);
+std::string utf8Path(const std::filesystem::path& path);
 
 }  // namespace brackwell::platform

@@ -392,6 +392,22 @@ TEST(DBEngine, RelativeNamesAreFileNames) {
 }
 #endif
 
+// Paths are UTF-8 text, which Windows takes as UTF-16 rather than in its ANSI code page.
+TEST(DBEngine, OpensDatabasesInAFolderNamedBeyondAscii) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / std::filesystem::path(u8"Renée 𝄞"));
+    const std::string sqlite = dir.file("Renée 𝄞/owners.db");
+    createDatabase(sqlite, "create table owner (code); insert into owner values ('O1');");
+    DBEngine engine;
+    EXPECT_EQ(engine.OpenDatabase(sqlite)->OpenRecordset("select code from owner")->Value("code").toText(), "O1");
+
+    const std::string fixture = std::string(BRACKWELL_SHARED_FIXTURES) + "/mdb/V2000_test.mdb";
+    if (!std::filesystem::is_regular_file(fixture)) GTEST_SKIP() << "the shared Jet fixtures are not at " << fixture;
+    const std::string jet = dir.file("Renée 𝄞/property.mdb");
+    writeFile(jet, readFile(fixture));
+    EXPECT_EQ(engine.OpenDatabase(jet)->OpenRecordset("select count(*) as n from Table1")->Value("n").toText(), "2");
+}
+
 TEST(CreateDatabase, NamesTheFailingStatementAndKeepsTheOldFile) {
     TempDir dir;
     const std::string path = dir.file("data.sqlite");
