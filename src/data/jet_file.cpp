@@ -87,19 +87,21 @@ JetFile JetFile::read(const std::string& path) {
 
 JetFile::JetFile(std::vector<unsigned char> bytes)
     : bytes_(std::move(bytes)), header_(readHeader(bytes_)),
-      pageCount_(static_cast<std::uint32_t>(bytes_.size() / header_.pageSize)), text_(textOf(header_)) {
-    // An encrypted file enciphers every page after the header, each under the file's key
-    // combined with the page's number.
-    if (header_.key != 0)
-        for (std::uint32_t number = 1; number < pageCount_; ++number)
-            jetRc4(header_.key ^ number, bytes_.data() + number * header_.pageSize, header_.pageSize);
-}
+      pageCount_(static_cast<std::uint32_t>(bytes_.size() / header_.pageSize)), text_(textOf(header_)),
+      deciphered_(header_.key != 0 ? pageCount_ : 0) {}
 
 const unsigned char* JetFile::page(std::uint32_t number, const std::string& what) const {
     if (number >= pageCount_)
         throw UnreadableJetFile(what + " is on page " + std::to_string(number) + ", beyond the file's " +
                                 std::to_string(pageCount_) + " pages");
-    return bytes_.data() + static_cast<std::size_t>(number) * header_.pageSize;
+    unsigned char* page = bytes_.data() + static_cast<std::size_t>(number) * header_.pageSize;
+    // An encrypted file enciphers every page after the header, each under the file's key
+    // combined with the page's number.
+    if (header_.key != 0 && number > 0 && !deciphered_[number]) {
+        jetRc4(header_.key ^ number, page, header_.pageSize);
+        deciphered_[number] = true;
+    }
+    return page;
 }
 
 JetDataPage::JetDataPage(const JetFile& file, std::uint32_t number, const std::string& what)

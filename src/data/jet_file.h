@@ -71,10 +71,12 @@ public:
     };
 
 private:
-    std::vector<unsigned char> bytes_;
+    // An encrypted file's pages are deciphered when first read.
+    mutable std::vector<unsigned char> bytes_;
     Header header_;
     std::uint32_t pageCount_;
     JetText text_;
+    mutable std::vector<bool> deciphered_;
 };
 
 // One row of a data page: its bytes and the flags of its entry in the page's table of rows.
