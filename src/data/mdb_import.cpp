@@ -241,26 +241,30 @@ void createHostIndexes(sqlite3* db, const HostSchema& host) {
     for (const std::string& index : host.indexes) sqlite3_exec(db, index.c_str(), nullptr, nullptr, nullptr);
 }
 
+// Copies every user table of the file, which is held only as long as this takes.
+void copyTables(const std::string& path, sqlite3* db, const HostSchema& host) {
+    const JetFile file = JetFile::read(path);
+    for (const JetTableEntry& entry : userTables(file)) {
+        try {
+            const JetTable table(file, entry.definitionPage, entry.name);
+            TableImport(file, table, db).run(host.keyOf(entry.name));
+        } catch (const UnreadableJetFile& e) {
+            throw UnreadableJetFile("table '" + entry.name + "': " + e.what());
+        }
+    }
+}
+
 }  // namespace
 
 DatabasePtr importMdb(const std::string& path) {
     try {
-        const JetFile file = JetFile::read(path);
-        const std::vector<JetTableEntry> tables = userTables(file);
         // The schema is the program's own, the same for every file.
         static const HostSchema host = readHostSchema();
         auto db = newMemoryDatabase();
         // The index builds sort in memory too, rather than through temporary files.
         execute(db.get(), "PRAGMA temp_store = MEMORY");
         execute(db.get(), "BEGIN");
-        for (const JetTableEntry& entry : tables) {
-            try {
-                const JetTable table(file, entry.definitionPage, entry.name);
-                TableImport(file, table, db.get()).run(host.keyOf(entry.name));
-            } catch (const UnreadableJetFile& e) {
-                throw UnreadableJetFile("table '" + entry.name + "': " + e.what());
-            }
-        }
+        copyTables(path, db.get(), host);
         createHostIndexes(db.get(), host);
         execute(db.get(), "COMMIT");
         return std::make_shared<SqliteDatabase>(db.release(), path);
