@@ -25,7 +25,8 @@ bool sameName(const std::string& a, const char* b) {
 
 std::size_t columnNamed(const JetTable& catalog, const char* name) {
     const auto& columns = catalog.columns();
-    const auto found = std::find_if(columns.begin(), columns.end(), [&](const JetColumn& c) { return sameName(c.name, name); });
+    const auto found =
+        std::find_if(columns.begin(), columns.end(), [&](const JetColumn& c) { return sameName(c.name, name); });
     if (found == columns.end()) throw UnreadableJetFile(std::string("it has no column '") + name + "'");
     return static_cast<std::size_t>(found - columns.begin());
 }
@@ -48,7 +49,8 @@ std::vector<JetTableEntry> userTables(const JetFile& file) {
             return value.integer;
         };
         catalog.forEachRow([&](std::span<const JetField> fields) {
-            if ((integer(fields, type).value_or(0) & 0x7F) != kTableObject || (integer(fields, flags).value_or(0) & kSystemFlags) != 0)
+            if ((integer(fields, type).value_or(0) & 0x7F) != kTableObject ||
+                (integer(fields, flags).value_or(0) & kSystemFlags) != 0)
                 return;
             const std::optional<std::int64_t> objectId = integer(fields, id);
             values.read(catalog.columns()[name], fields[name], value);

@@ -27,7 +27,8 @@ constexpr unsigned kDeletedRow = 0x8000;
 constexpr unsigned kOverflowRow = 0x4000;
 
 JetFile::Header readHeader(const std::vector<unsigned char>& bytes) {
-    if (bytes.size() <= kVersionAt) throw UnreadableJetFile("it ends after " + std::to_string(bytes.size()) + " bytes, within its header");
+    if (bytes.size() <= kVersionAt)
+        throw UnreadableJetFile("it ends after " + std::to_string(bytes.size()) + " bytes, within its header");
     const unsigned version = bytes[kVersionAt];
     // 0 is Jet 3; 1 Jet 4; the later versions of the engine keep Jet 4's pages.
     if (version > 6) throw UnreadableJetFile("its header gives the unknown format version " + std::to_string(version));
@@ -76,7 +77,8 @@ JetFile JetFile::read(const std::string& path) {
     std::ifstream in(file, std::ios::binary);
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (!in || ec) throw UnreadableJetFile(std::string("it cannot be read: ") + (ec ? ec.message() : std::strerror(errno)));
+    if (!in || ec)
+        throw UnreadableJetFile(std::string("it cannot be read: ") + (ec ? ec.message() : std::strerror(errno)));
     std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     // The file may have changed size since it was measured: what could be read is the file.
@@ -86,8 +88,10 @@ JetFile JetFile::read(const std::string& path) {
 }
 
 JetFile::JetFile(std::vector<unsigned char> bytes)
-    : bytes_(std::move(bytes)), header_(readHeader(bytes_)),
-      pageCount_(static_cast<std::uint32_t>(bytes_.size() / header_.pageSize)), text_(textOf(header_)),
+    : bytes_(std::move(bytes)),
+      header_(readHeader(bytes_)),
+      pageCount_(static_cast<std::uint32_t>(bytes_.size() / header_.pageSize)),
+      text_(textOf(header_)),
       deciphered_(header_.key != 0 ? pageCount_ : 0) {}
 
 const unsigned char* JetFile::page(std::uint32_t number, const std::string& what) const {
@@ -105,7 +109,9 @@ const unsigned char* JetFile::page(std::uint32_t number, const std::string& what
 }
 
 JetDataPage::JetDataPage(const JetFile& file, std::uint32_t number, const std::string& what)
-    : page_(file.page(number, what)), pageSize_(file.pageSize()), number_(number),
+    : page_(file.page(number, what)),
+      pageSize_(file.pageSize()),
+      number_(number),
       rowTable_(file.jet3() ? 0x0A : 0x0E) {
     if (page_[0] != kDataPage)
         throw UnreadableJetFile(what + " is on page " + std::to_string(number) + ", which is not a data page");

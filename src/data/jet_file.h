@@ -14,7 +14,7 @@
 namespace brackwell::dao {
 
 // What could not be read in a Jet file, in words that complete "Cannot read the database
-// '...': ", such as "table 'owner': a row on page 12 ends outside its page".
+// '...': ", such as "table 'owner': row 3 of page 12 lies outside the page's space for rows".
 class UnreadableJetFile : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -23,7 +23,8 @@ public:
 // The values of a Jet file are little-endian; these read them from checked positions.
 inline std::uint16_t readU16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 inline std::uint32_t readU24(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16;
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16;
 }
 inline std::uint32_t readU32(const unsigned char* p) { return readU24(p) | static_cast<std::uint32_t>(p[3]) << 24; }
 

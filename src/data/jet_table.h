@@ -66,8 +66,8 @@ public:
 private:
     void readDefinition(const std::vector<unsigned char>& definition);
     // The fields of row `index` of `page`; `offsets` is room for the row's variable fields.
-    void split(const JetRow& row, std::vector<JetField>& fields, std::vector<std::size_t>& offsets,
-               std::uint32_t page, unsigned index) const;
+    void split(const JetRow& row, std::vector<JetField>& fields, std::vector<std::size_t>& offsets, std::uint32_t page,
+               unsigned index) const;
     JetRow moved(const JetRow& pointer, const JetDataPage& page, unsigned index) const;
 
     const JetFile& file_;

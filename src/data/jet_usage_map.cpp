@@ -32,12 +32,14 @@ std::vector<std::uint32_t> usageMapPages(const JetFile& file, JetRowPointer map)
     const JetDataPage holder(file, map.page, "its usage map");
     if (map.row >= holder.rowCount())
         throw UnreadableJetFile("its usage map is row " + std::to_string(map.row) + " of page " +
-                                std::to_string(map.page) + ", which has " + std::to_string(holder.rowCount()) + " rows");
+                                std::to_string(map.page) + ", which has " + std::to_string(holder.rowCount()) +
+                                " rows");
     const JetRow row = holder.row(map.row);
     if (row.deleted) throw UnreadableJetFile("its usage map is a deleted row of page " + std::to_string(map.page));
     std::vector<std::uint32_t> pages;
     if (row.data[0] == kMapInRow) {
-        if (row.size < 5) throw UnreadableJetFile("its usage map on page " + std::to_string(map.page) + " is cut short");
+        if (row.size < 5)
+            throw UnreadableJetFile("its usage map on page " + std::to_string(map.page) + " is cut short");
         addPages(file, row.data + 5, row.size - 5, readU32(row.data + 1), pages);
     } else if (row.data[0] == kMapOnPages) {
         const std::size_t pagesPerMapPage = (file.pageSize() - kMapPageHeader) * 8;

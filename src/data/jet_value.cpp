@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cstdio>
+#include <string>
 #include <unordered_set>
 
 namespace brackwell::dao {
@@ -19,11 +20,9 @@ constexpr unsigned kRowChain = 0x00;  // the value is a chain of rows, each star
 constexpr std::size_t kNumericSize = 17;  // a sign byte, then 16 bytes of the scaled integer
 constexpr std::size_t kGuidSize = 16;
 
-std::int64_t readI64(const unsigned char* p) {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(readU32(p)) | static_cast<std::uint64_t>(readU32(p + 4)) << 32);
-}
+std::uint64_t readU64(const unsigned char* p) { return readU32(p) | std::uint64_t{readU32(p + 4)} << 32; }
 
-double readDouble(const unsigned char* p) { return std::bit_cast<double>(readI64(p)); }
+double readDouble(const unsigned char* p) { return std::bit_cast<double>(readU64(p)); }
 float readFloat(const unsigned char* p) { return std::bit_cast<float>(readU32(p)); }
 
 // A decimal: the sign (0x80 for negative), then the unsigned integer as four 32-bit words,
@@ -55,8 +54,8 @@ double readNumeric(const unsigned char* p, unsigned scale) {
 // The usual text of a GUID: its first three parts little-endian, the rest as stored.
 std::string guidText(const unsigned char* g) {
     char text[39];
-    std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g[3], g[2],
-                  g[1], g[0], g[5], g[4], g[7], g[6], g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
+    std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g[3],
+                  g[2], g[1], g[0], g[5], g[4], g[7], g[6], g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
     return text;
 }
 
@@ -100,7 +99,7 @@ void JetValueReader::read(const JetColumn& column, const JetField& field, JetVal
             return integer(static_cast<std::int32_t>(readU32(p)));
         case jet_type::kCurrency:  // ten-thousandths
             need(8);
-            return real(static_cast<double>(readI64(p)) / 10000.0);
+            return real(static_cast<double>(static_cast<std::int64_t>(readU64(p))) / 10000.0);
         case jet_type::kSingle:
             need(4);
             return real(readFloat(p));
@@ -153,7 +152,8 @@ std::string JetValueReader::longValue(const JetColumn& column, const JetField& f
     JetRowPointer next = JetRowPointer::from(readU32(field.data + 4));
     switch (lengthAndKind >> 24) {
         case kInline:
-            return std::string(reinterpret_cast<const char*>(field.data + kLongValueHeader), field.size - kLongValueHeader);
+            return std::string(reinterpret_cast<const char*>(field.data + kLongValueHeader),
+                               field.size - kLongValueHeader);
         case kOneRow:
             return std::string(longValueRow(column, next));
         case kRowChain: {
@@ -177,13 +177,15 @@ std::string JetValueReader::longValue(const JetColumn& column, const JetField& f
 
 std::string_view JetValueReader::longValueRow(const JetColumn& column, JetRowPointer pointer) {
     auto nowhere = [&] {
-        return columnFailure(column, "points to a long value on page " + std::to_string(pointer.page) + " that is not there");
+        return columnFailure(column,
+                             "points to a long value on page " + std::to_string(pointer.page) + " that is not there");
     };
     if (pointer.page >= file_.pageCount() || file_.page(pointer.page, "a long value")[0] != kDataPage) throw nowhere();
     const JetDataPage page(file_, pointer.page, "a long value");
     if (pointer.row >= page.rowCount()) throw nowhere();
     const JetRow row = page.row(pointer.row);
-    if (row.size > longBytesLeft_) throw columnFailure(column, "holds long values that add up to more than the file holds");
+    if (row.size > longBytesLeft_)
+        throw columnFailure(column, "holds long values that add up to more than the file holds");
     longBytesLeft_ -= row.size;
     return {reinterpret_cast<const char*>(row.data), row.size};
 }

@@ -152,7 +152,8 @@ private:
             const int stepped = sqlite3_step(insert_);
             sqlite3_reset(insert_);
             if (stepped == SQLITE_CONSTRAINT && !key.empty()) throw KeyConflict();
-            if (stepped != SQLITE_DONE) throw UnreadableJetFile(std::string("SQLite refused a row: ") + sqlite3_errmsg(db_));
+            if (stepped != SQLITE_DONE)
+                throw UnreadableJetFile(std::string("SQLite refused a row: ") + sqlite3_errmsg(db_));
         });
     }
 

@@ -697,8 +697,8 @@ TEST_F(MdbFixtures, RowsThatBreakAHostKeyAreAllKept) {
     EXPECT_EQ(lookupPlan(*db, "property", "Code"), "SEARCH property USING INDEX sqlite_autoindex_property_1 (Code=?)");
 }
 
-// Memos held outside their row: on one row of another page, or on a chain of pages, longer
-// than libmdb's own text conversion would give.
+// Memos held outside their row are read whole: from one row of another page, or from a chain
+// of rows on pages of their own.
 TEST_F(MdbFixtures, MemosAreReadWholeFromTheirPages) {
     auto times = [](const auto& piece, int count) {
         std::decay_t<decltype(piece)> text;

@@ -14,7 +14,8 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // The UTF-16 of the bytes, or nothing (an empty text) when one of them does not convert.
 std::wstring strictly(int codePage, const char* bytes, int size) {
-    const int length = ::MultiByteToWideChar(static_cast<UINT>(codePage), MB_ERR_INVALID_CHARS, bytes, size, nullptr, 0);
+    const int length =
+        ::MultiByteToWideChar(static_cast<UINT>(codePage), MB_ERR_INVALID_CHARS, bytes, size, nullptr, 0);
     if (length <= 0) return {};
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     ::MultiByteToWideChar(static_cast<UINT>(codePage), MB_ERR_INVALID_CHARS, bytes, size, wide.data(), length);
