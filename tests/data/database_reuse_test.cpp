@@ -25,9 +25,6 @@ std::string yearEndMonth(Database& database) {
 }
 
 TEST(DatabaseReuse, AJetCopyServesOtherThreadsAndAChangedFileIsReadAfresh) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the Windows build reads no .mdb file";
-#endif
     if (!fs::exists(kSample) || !fs::exists(kAstral)) GTEST_SKIP() << "the shared .mdb fixtures are missing";
     TempDir dir;
     const std::string path = dir.file("property.mdb");
