@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (the "fuzz" preset: clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for a short, bounded time on a copy of its seed
-# corpus in fuzz/corpus/<target>/. The .mdb import's seeds are made here, from the shared
-# Jet fixtures: cut-short and bit-flipped copies that are never committed.
+# corpus in fuzz/corpus/<target>/. The seeds of the .mdb import and of the Jet reader are made
+# here, from the shared Jet fixtures: cut-short and bit-flipped copies that are never committed.
 #
 #   scripts/fuzz.sh [--time SECONDS] [--build DIR] [TARGET...]
 #
@@ -24,7 +24,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(sql_repair jet_sql selection layout registry_file ini_file variant mdb_import jet_text statement_cache)
+  targets=(sql_repair jet_sql selection layout registry_file ini_file variant mdb_import jet_reader jet_text statement_cache)
 fi
 
 if [ -z "$build" ]; then
@@ -44,7 +44,7 @@ trap '[ "$keep_work" = 1 ] || rm -rf "$work"' EXIT
 mdb_seeds() {
   local out=$1 fixtures=$source_dir/../shared/fixtures/mdb
   if [ ! -d "$fixtures" ]; then
-    echo "fuzz.sh: $fixtures is absent; the .mdb import runs on an empty corpus" >&2
+    echo "fuzz.sh: $fixtures is absent; the Jet file targets run on an empty corpus" >&2
     return
   fi
   for file in "$fixtures"/*.mdb; do
@@ -72,7 +72,7 @@ for target in "${targets[@]}"; do
   artifacts=$work/artifacts/$target/
   mkdir -p "$corpus" "$artifacts"
   extra=()
-  if [ "$target" = mdb_import ]; then
+  if [ "$target" = mdb_import ] || [ "$target" = jet_reader ]; then
     mdb_seeds "$corpus"
     extra=(-max_len=409600)
   else
