@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <unordered_set>
 
 #include "data/jet_table.h"
 #include "data/jet_value.h"
@@ -42,6 +43,7 @@ std::vector<JetTableEntry> userTables(const JetFile& file) {
         const std::size_t flags = columnNamed(catalog, "Flags");
         JetValueReader values(file);
         std::vector<JetTableEntry> tables;
+        std::unordered_set<std::uint32_t> definitions;
         JetValue value;
         auto integer = [&](std::span<const JetField> fields, std::size_t c) -> std::optional<std::int64_t> {
             values.read(catalog.columns()[c], fields[c], value);
@@ -56,7 +58,12 @@ std::vector<JetTableEntry> userTables(const JetFile& file) {
             values.read(catalog.columns()[name], fields[name], value);
             if (!objectId || value.kind != JetValue::Kind::Text)
                 throw UnreadableJetFile("it lists a table without its name or its definition");
-            tables.push_back({value.bytes, static_cast<std::uint32_t>(*objectId & kPageOfId)});
+            // Every table has a definition of its own, and through it pages of its own: tables
+            // that shared one would each read all its rows again.
+            const auto definition = static_cast<std::uint32_t>(*objectId & kPageOfId);
+            if (!definitions.insert(definition).second)
+                throw UnreadableJetFile("two of them are defined on page " + std::to_string(definition));
+            tables.push_back({value.bytes, definition});
         });
         return tables;
     } catch (const UnreadableJetFile& e) {

@@ -478,6 +478,8 @@ TEST_F(MdbFixtures, DamagedFilesAreClearErrors) {
     newVersion[0x14] = 9;
     std::string definitionLoop = jet4;  // Table2's definition goes on from page 30 to 708: back to 30
     putLittleEndian(definitionLoop, 708 * kJet4.pageSize + 4, 30, 4);
+    std::string sharedDefinition = jet4;  // the catalog's Table2 (row 19 of page 14) given Table1's page, 24
+    putLittleEndian(sharedDefinition, rowStart(jet4, kJet4, 14, 19) + 2, 24, 4);
     const std::string jet3 = readFile(kFixtures + "V1997_test.mdb");
     constexpr std::uint32_t kTable1 = 29;  // where V1997_test.mdb's Table1 is defined
     std::string mapBeyondEnd = jet3;
@@ -512,6 +514,7 @@ TEST_F(MdbFixtures, DamagedFilesAreClearErrors) {
          "its text is in code page 4711, which this system cannot convert"},
         {"new-version.mdb", newVersion, "its header gives the unknown format version 9"},
         {"definition-loop.mdb", definitionLoop, "table 'Table2': the pages of its definition run in a loop (page 30)"},
+        {"shared-definition.mdb", sharedDefinition, "its list of tables: two of them are defined on page 24"},
         {"map-beyond-end.mdb", mapBeyondEnd, "table 'Table1': its usage map names page 1000, beyond the file's 58 pages"},
         {"row-outside-page.mdb", rowOutside, "table 'Table1': row 0 of page 58 lies outside the page's space for rows"},
         {"field-outside-row.mdb", fieldOutside, "table 'Table1': row 0 of page 58 has a variable field outside its space"},
