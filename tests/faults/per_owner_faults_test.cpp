@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <thread>
 
 #include "data/sqlite_script.h"
@@ -140,10 +141,13 @@ TEST_F(PerOwnerFault, ACancelInTheMiddleLeavesNothingBehind) {
     command.arguments = {kBinary, "statement", "--all", "--data", data, "--home", BRACKWELL_BINARY_DIR, "--from",
                          "2004-04-01", "--to", "2005-03-31", "--per-owner", folder, "--jobs", "2"};
     testing::RunningCommand running(command);
-    // Interrupted once a few owners' files are written into the private folder.
+    // Interrupted once a few owners' files are written into the private folder, which may
+    // not have its work folder yet when it is first seen.
     auto written = [&] {
         for (const std::string& name : listFolder(out_.path().string())) {
-            if (name.rfind(".brackwell-staging", 0) == 0 && listFolder(out_.file(name + "/work")).size() > 3) return true;
+            std::error_code notYet;
+            fs::directory_iterator work(out_.file(name + "/work"), notYet);
+            if (name.rfind(".brackwell-staging", 0) == 0 && !notYet && std::distance(work, {}) > 3) return true;
         }
         return false;
     };
