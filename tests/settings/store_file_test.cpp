@@ -1,9 +1,14 @@
 #include "settings/store_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -63,6 +68,59 @@ TEST(StoreFile, ReportsWhyItCouldNotReadOrWrite) {
     EXPECT_FALSE(missing.exists);
     EXPECT_EQ(missing.error, 0);
     EXPECT_EQ(readStoreFile(dir.file("folder")).error, EISDIR);
+}
+
+// The file that was read stays open between reads; each read still sees the file the path
+// names as it is now, whatever happened to it since the read before.
+TEST(StoreFile, EachReadSeesWhatThePathNamesNow) {
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* change;
+        std::function<void(const std::string& path, const TempDir& dir)> apply;
+        bool exists;
+        int error;
+        std::string content;
+    };
+    auto rewriteKeepingTimes = [](const std::string& path, const TempDir&) {
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        writeFile(path, "[S]\nk=w\n");
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    const std::vector<Case> cases = {
+        {"rewritten in place, same size and modification time", rewriteKeepingTimes, true, 0, "[S]\nk=w\n"},
+        {"grown", [](const std::string& path, const TempDir&) { writeFile(path, "[S]\nk=v\nl=more\n"); }, true, 0,
+         "[S]\nk=v\nl=more\n"},
+        {"emptied", [](const std::string& path, const TempDir&) { writeFile(path, ""); }, true, 0, ""},
+        {"replaced by another file",
+         [](const std::string& path, const TempDir& dir) {
+             writeFile(dir.file("other.ini"), "[S]\nk=other\n");
+             fs::rename(dir.file("other.ini"), path);
+         },
+         true, 0, "[S]\nk=other\n"},
+        {"removed", [](const std::string& path, const TempDir&) { fs::remove(path); }, false, 0, ""},
+        {"replaced by a folder",
+         [](const std::string& path, const TempDir&) {
+             fs::remove(path);
+             fs::create_directories(path);
+         },
+         false, EISDIR, ""},
+        // Root reads it still, as a fresh open would let it.
+        {"made unreadable", [](const std::string& path, const TempDir&) { ::chmod(path.c_str(), 0); }, root,
+         root ? 0 : EACCES, root ? "[S]\nk=v\n" : ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir.file("settings.ini");
+        writeFile(path, "[S]\nk=v\n");
+        ASSERT_EQ(readStoreFile(path).content, "[S]\nk=v\n") << c.change;
+        c.apply(path, dir);
+        const StoreFileText text = readStoreFile(path);
+        EXPECT_EQ(text.exists, c.exists) << c.change;
+        EXPECT_EQ(text.error, c.error) << c.change;
+        EXPECT_EQ(text.content, c.content) << c.change;
+    }
 }
 
 }  // namespace

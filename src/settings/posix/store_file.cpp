@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace brackwell {
 
@@ -37,6 +39,12 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
+    // Hands the descriptor over: it is no longer closed here.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Closes now, reporting the errno of a failed close (data not written) or 0.
     int close() {
         int result = ::close(fd_) == 0 ? 0 : errno;
@@ -69,10 +77,84 @@ std::string temporaryNameFor(const std::string& target) {
         .string();
 }
 
+// Reads a whole file from its start through `fd`, leaving the descriptor's offset alone;
+// 0 or the errno of a failed read.
+int readWhole(int fd, std::string& content) {
+    content.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(content.size()));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            content.clear();
+            return errno;
+        }
+        if (got == 0) return 0;
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// The same file with the same attributes: any change of its owner, its permissions or its
+// contents moves its change time, and a file put in its place has another inode.
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mode == b.st_mode && a.st_uid == b.st_uid &&
+           a.st_gid == b.st_gid && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The store files a thread read last, kept open: a read of a file that is still the one
+// held (by its path, as open would find it) reads it afresh through the open descriptor,
+// which spares opening it again. A held file's descriptor keeps its inode from being reused.
+class HeldFiles {
+public:
+    HeldFiles() = default;
+    HeldFiles(const HeldFiles&) = delete;
+    HeldFiles& operator=(const HeldFiles&) = delete;
+    ~HeldFiles() {
+        for (const Held& held : files_) ::close(held.fd);
+    }
+
+    // The descriptor held for `path` when the path still names that file unchanged, else -1
+    // (and the descriptor held for it, if any, is closed).
+    int find(const std::string& path) {
+        auto held = std::find_if(files_.begin(), files_.end(), [&](const Held& h) { return h.path == path; });
+        if (held == files_.end()) return -1;
+        struct stat now {};
+        if (::stat(path.c_str(), &now) == 0 && sameFile(now, held->info)) return held->fd;
+        ::close(held->fd);
+        files_.erase(held);
+        return -1;
+    }
+
+    // Keeps `fd`, open on the regular file at `path`, in place of the oldest beyond a few.
+    void keep(const std::string& path, int fd, const struct stat& info) {
+        constexpr std::size_t kFiles = 4;
+        if (files_.size() == kFiles) {
+            ::close(files_.front().fd);
+            files_.erase(files_.begin());
+        }
+        files_.push_back(Held{path, fd, info});
+    }
+
+private:
+    struct Held {
+        std::string path;
+        int fd;
+        struct stat info;
+    };
+    std::vector<Held> files_;
+};
+
+thread_local HeldFiles heldFiles;
+
 }  // namespace
 
 StoreFileText readStoreFile(const std::string& path) {
     StoreFileText result;
+    if (const int held = heldFiles.find(path); held >= 0) {
+        result.error = readWhole(held, result.content);
+        result.exists = result.error == 0;
+        return result;
+    }
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         // A folder on the way that is missing or is a file: there is no such file.
@@ -88,19 +170,10 @@ StoreFileText readStoreFile(const std::string& path) {
         result.error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         return result;
     }
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            result.error = errno;
-            result.content.clear();
-            return result;
-        }
-        if (got == 0) break;
-        result.content.append(buffer, static_cast<std::size_t>(got));
-    }
+    result.error = readWhole(fd.get(), result.content);
+    if (result.error != 0) return result;
     result.exists = true;
+    heldFiles.keep(path, fd.release(), info);
     return result;
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "core/error.h"
@@ -32,12 +34,22 @@ Error userStoreError(const std::string& what, const std::string& path, int error
                  "cannot " + what + " the per-user settings file " + path + ": " + describeError(error));
 }
 
-IniFile loadUserStore(const std::string& path) {
+// The per-user store read afresh, parsed again only when its text differs from this
+// thread's read before (the header of every property reads it).
+const IniFile& readUserStore(const std::string& path) {
+    struct Parsed {
+        std::string content;
+        IniFile file;
+    };
+    thread_local std::optional<Parsed> last;
     StoreFileText text = readStoreFile(path);
     if (text.error != 0) throw userStoreError("read", path, text.error);
-    IniFile file = IniFile::parse(text.content);
-    reportProblems(path, file.problems());
-    return file;
+    if (!last || last->content != text.content) {
+        IniFile file = IniFile::parse(text.content);
+        last = Parsed{std::move(text.content), std::move(file)};
+    }
+    reportProblems(path, last->file.problems());
+    return last->file;
 }
 
 // A decimal text that a REG_DWORD holds: digits only, at most 4294967295.
@@ -89,7 +101,7 @@ std::string userStorePath() {
 }
 
 std::optional<std::string> userStoreValue(const std::string& sSection, const std::string& sKey) {
-    return loadUserStore(userStorePath()).value(sSection, sKey);
+    return readUserStore(userStorePath()).value(sSection, sKey);
 }
 
 void WriteUserSetting(const std::string& sSection, const std::string& sKey, const std::string& sValue) {
@@ -97,7 +109,7 @@ void WriteUserSetting(const std::string& sSection, const std::string& sKey, cons
         throw Error(kInvalidArgument, kComponentSource,
                     "cannot store the setting " + sSection + "/" + sKey + ": " + *why);
     const std::string path = userStorePath();
-    IniFile file = loadUserStore(path);
+    IniFile file = readUserStore(path);
     file.setValue(sSection, sKey, sValue);
     std::error_code ec;
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
