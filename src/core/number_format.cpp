@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "core/error.h"
 
@@ -28,10 +30,43 @@ void incrementDigits(std::string& digits) {
     digits.insert(digits.begin(), '1');
 }
 
+// Amounts below this take the quick way of formatAmount: a cent count below 2^53, and the
+// rounding to 15 significant digits moves a hundredth count by less than 5e-4.
+constexpr double kQuickLimit = 1e9;
+// How far a hundredth count's fraction must lie from one half for the quick way: beyond the
+// 5e-4 the 15-digit rounding moves it and the 1.1e-5 that scaling by 100 costs.
+constexpr double kQuickMargin = 1e-3;
+
+// The amount's hundredths rounded as formatAmount rounds them, where that follows from the
+// double scaled by 100 alone: the 15-digit decimal lies on the same side of the half-way
+// mark as the double does.
+std::optional<std::uint64_t> quickHundredths(double magnitude) {
+    if (!(magnitude < kQuickLimit)) return std::nullopt;
+    const double scaled = magnitude * 100;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) <= kQuickMargin) return std::nullopt;
+    return static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+}
+
+// "-", the whole part, the separator and two digits of a count of hundredths.
+std::string fromHundredths(bool negative, std::uint64_t hundredths, char decimalSeparator) {
+    char text[32];
+    char* end = text;
+    if (negative && hundredths != 0) *end++ = '-';
+    end = std::to_chars(end, text + sizeof text, hundredths / 100).ptr;
+    *end++ = decimalSeparator;
+    *end++ = static_cast<char>('0' + hundredths % 100 / 10);
+    *end++ = static_cast<char>('0' + hundredths % 10);
+    return std::string(text, end);
+}
+
 }  // namespace
 
 std::string formatAmount(double value, char decimalSeparator) {
     if (!std::isfinite(value)) throw errors::overflow();
+    if (std::optional<std::uint64_t> hundredths = quickHundredths(std::fabs(value)))
+        return fromHundredths(value < 0, *hundredths, decimalSeparator);
     // The magnitude's 15 significant digits d.dddddddddddddd and its decimal exponent.
     char buffer[32] = {};
     std::to_chars(buffer, buffer + sizeof buffer - 1, std::fabs(value), std::chars_format::scientific,

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 #include <limits>
 
 #include "core/error.h"
@@ -40,6 +45,61 @@ INSTANTIATE_TEST_SUITE_P(
                       AmountCase{999999999999999.5, "1000000000000000.00"},
                       AmountCase{-123456789012.345, "-123456789012.35"},
                       AmountCase{0.1 + 0.2, "0.30"}, AmountCase{1e20, "100000000000000000000.00"}));
+
+// The rule itself, written out on the decimal text: the amount to 15 significant digits as
+// printf writes them, then half away from zero to two decimals.
+std::string amountByTheRule(double value) {
+    char scientific[64];
+    std::snprintf(scientific, sizeof scientific, "%.14e", std::fabs(value));
+    const std::string digits = std::string(1, scientific[0]) + std::string(scientific + 2, 14);
+    // digits * 10^(exponent - 14) is digits * 10^(exponent - 12) hundredths: `after` of the
+    // digits fall behind the point.
+    const int after = 12 - std::atoi(scientific + 17);
+    std::string whole = digits;
+    char firstDropped = '0';
+    if (after > 0) {
+        const std::string padded = std::string(static_cast<std::size_t>(std::max(0, after - 14)), '0') + digits;
+        whole = padded.substr(0, padded.size() - static_cast<std::size_t>(after));
+        firstDropped = padded[whole.size()];
+    } else {
+        whole += std::string(static_cast<std::size_t>(-after), '0');
+    }
+    unsigned long long hundredths = whole.empty() ? 0 : std::stoull(whole);
+    if (firstDropped >= '5') ++hundredths;
+    const std::string cents = std::to_string(hundredths % 100);
+    return (value < 0 && hundredths != 0 ? "-" : "") + std::to_string(hundredths / 100) + "." +
+           (cents.size() < 2 ? "0" : "") + cents;
+}
+
+// Near every half cent, where the two roundings decide, and across the magnitudes amounts
+// take, the text follows the rule.
+TEST(FormatAmountRule, HoldsNearHalfCentsAndAcrossMagnitudes) {
+    std::vector<double> values;
+    for (int cents = 0; cents < 20000; ++cents) {
+        for (double scale : {1.0, 1000.0, 100000.0}) {
+            double half = (cents + 0.5) / 100 * scale;
+            values.push_back(half);
+            values.push_back(std::nextafter(half, 0.0));
+            values.push_back(std::nextafter(half, 1e300));
+            values.push_back(half + half * 4e-15);
+            values.push_back(half - half * 4e-15);
+        }
+    }
+    std::uint64_t state = 1;
+    for (int i = 0; i < 50000; ++i) {
+        state += 0x9E3779B97F4A7C15ull;
+        std::uint64_t z = state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        const double unit = static_cast<double>(z >> 11) / 9007199254740992.0;
+        values.push_back(std::pow(10.0, unit * 14 - 4));
+    }
+    for (double value : values) {
+        for (double signed_ : {value, -value})
+            ASSERT_EQ(formatAmount(signed_, '.'), amountByTheRule(signed_)) << text::fromDouble(signed_);
+    }
+}
 
 TEST(FormatAmountSeparator, UsesTheGivenDecimalSeparator) {
     EXPECT_EQ(formatAmount(1183.325, ','), "1183,33");
