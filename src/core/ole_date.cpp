@@ -2,9 +2,9 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 
 #include "core/error.h"
+#include "core/variant.h"
 
 namespace brackwell::ole {
 
@@ -137,17 +137,23 @@ std::string formatIso(double date) {
     long long seconds;
     roundedTime(date, kSecondsPerDay, dayNo, seconds);
     year_month_day ymd = fromDayNumber(dayNo);
-    int y = static_cast<int>(ymd.year());
-    unsigned m = static_cast<unsigned>(ymd.month());
-    unsigned d = static_cast<unsigned>(ymd.day());
-    char buffer[48];
-    if (seconds == 0) {
-        std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", y, m, d);
-    } else {
-        std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02lld:%02lld:%02lld", y, m, d, seconds / 3600,
-                      seconds / 60 % 60, seconds % 60);
+    std::string iso;
+    iso.reserve(19);
+    // Valid dates lie in the years 100 to 9999 (10000 only for a time rounded up past the end).
+    text::appendPadded(iso, static_cast<unsigned>(static_cast<int>(ymd.year())), 4);
+    iso += '-';
+    text::appendPadded(iso, static_cast<unsigned>(ymd.month()), 2);
+    iso += '-';
+    text::appendPadded(iso, static_cast<unsigned>(ymd.day()), 2);
+    if (seconds != 0) {
+        iso += ' ';
+        text::appendPadded(iso, static_cast<unsigned long long>(seconds / 3600), 2);
+        iso += ':';
+        text::appendPadded(iso, static_cast<unsigned long long>(seconds / 60 % 60), 2);
+        iso += ':';
+        text::appendPadded(iso, static_cast<unsigned long long>(seconds % 60), 2);
     }
-    return buffer;
+    return iso;
 }
 
 std::optional<double> parseIso(const std::string& s) {

@@ -93,6 +93,14 @@ bool toBoolean(const std::string& raw) {
 
 double roundHalfEven(double value) { return std::nearbyint(value); }
 
+void appendPadded(std::string& out, unsigned long long value, std::size_t width) {
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const auto count = static_cast<std::size_t>(end - digits);
+    if (count < width) out.append(width - count, '0');
+    out.append(digits, count);
+}
+
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);

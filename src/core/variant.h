@@ -73,6 +73,8 @@ double toDate(const std::string& text);
 // "True" or "False" in any case, or a number (non-zero is true); error 13 otherwise.
 bool toBoolean(const std::string& text);
 double roundHalfEven(double value);        // to a whole number
+// Appends the decimal digits of a value, leading zeros making at least `width` of them.
+void appendPadded(std::string& out, unsigned long long value, std::size_t width);
 void appendUtf8(std::string& out, char32_t character);
 }  // namespace text
 

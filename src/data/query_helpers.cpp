@@ -1,9 +1,8 @@
 #include "data/query_helpers.h"
 
-#include <cstdio>
-
 #include "core/error.h"
 #include "core/ole_date.h"
+#include "core/variant.h"
 #include "data/connection.h"
 #include "data/error_report.h"
 #include "data/sql_repair.h"
@@ -88,11 +87,15 @@ std::string SqlDate(double dDate) {
     if (!(dDate > -657435.0 && dDate < 2958466.0)) throw errors::overflow();
     auto day = ole::civil(dDate);
     const std::string& separator = platform::locale().dateSeparator;
-    std::string result(32 + 2 * separator.size(), '\0');
-    int length = std::snprintf(result.data(), result.size(), "#%02u%s%02u%s%04d#", static_cast<unsigned>(day.month()),
-                               separator.c_str(), static_cast<unsigned>(day.day()), separator.c_str(),
-                               static_cast<int>(day.year()));
-    result.resize(static_cast<std::size_t>(length));
+    std::string result;
+    result.reserve(10 + 2 * separator.size());
+    result += '#';
+    text::appendPadded(result, static_cast<unsigned>(day.month()), 2);
+    result += separator;
+    text::appendPadded(result, static_cast<unsigned>(day.day()), 2);
+    result += separator;
+    text::appendPadded(result, static_cast<unsigned>(static_cast<int>(day.year())), 4);
+    result += '#';
     for (char& c : result)
         if (c == '.') c = '/';
     return result;
