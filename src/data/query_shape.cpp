@@ -1,5 +1,6 @@
 #include "data/query_shape.h"
 
+#include <array>
 #include <charconv>
 #include <initializer_list>
 
@@ -9,11 +10,28 @@ namespace brackwell::jet {
 
 namespace {
 
-// Character classes as SQLite's tokenizer has them (ASCII only, whatever the locale).
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isIdChar(char c) { return isLetter(c) || isDigit(c) || c == '_' || c == '$' || static_cast<unsigned char>(c) >= 0x80; }
+// Character classes as SQLite's tokenizer has them (ASCII only, whatever the locale), one
+// look-up a character.
+enum : unsigned char { kBlank = 1, kDigit = 2, kHexDigit = 4, kIdStart = 8, kIdChar = 16 };
+
+constexpr std::array<unsigned char, 256> kClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (unsigned char c : {' ', '\t', '\n', '\r', '\f'}) classes[c] = kBlank;
+    for (int c = 0; c < 256; ++c) {
+        const bool digit = c >= '0' && c <= '9';
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (digit) classes[c] |= kDigit | kHexDigit | kIdChar;
+        if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) classes[c] |= kHexDigit;
+        if (letter || c == '_' || c >= 0x80) classes[c] |= kIdStart | kIdChar;
+        if (c == '$') classes[c] |= kIdChar;
+    }
+    return classes;
+}();
+
+bool is(char c, unsigned char charClass) { return (kClasses[static_cast<unsigned char>(c)] & charClass) != 0; }
+bool isDigit(char c) { return is(c, kDigit); }
+bool isHexDigit(char c) { return is(c, kHexDigit); }
+bool isIdChar(char c) { return is(c, kIdChar); }
 
 bool equalsNoCase(std::string_view word, std::string_view lowerCase) {
     if (word.size() != lowerCase.size()) return false;
@@ -107,7 +125,7 @@ std::optional<QueryShape> shapeOf(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
         const char c = s[i];
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+        if (is(c, kBlank)) {
             ++i;
             continue;
         }
@@ -147,7 +165,7 @@ std::optional<QueryShape> shapeOf(std::string_view s) {
             if (whole && byClauses.empty() && std::from_chars(s.data() + i, s.data() + end, number).ec == std::errc())
                 lift(i, end, ShapeValue{false, number, {}});
             i = end;
-        } else if (isLetter(c) || c == '_' || static_cast<unsigned char>(c) >= 0x80) {
+        } else if (is(c, kIdStart)) {
             std::size_t end = i;
             while (end < s.size() && isIdChar(s[end])) ++end;
             const std::string_view current = s.substr(i, end - i);
