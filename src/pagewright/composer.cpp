@@ -76,8 +76,7 @@ void Composer::forEachElement(const PlacedSection& placed, Visit visit) const {
             visit(element, std::string_view(setTexts_[next].data, setTexts_[next].size), false);
             ++next;
         } else {
-            const std::string& fallback = defaultText(element);
-            visit(element, std::string_view(fallback), std::holds_alternative<TextControl>(element) && hasFields(fallback));
+            visit(element, std::string_view(defaultText(element)), true);
         }
     }
 }
@@ -125,14 +124,14 @@ std::string Composer::resolve(std::string_view text, bool withFields, int page, 
 void Composer::placeSection(Page& page, const PlacedSection& placed, double left, int pages,
                             const EmittedTexts* emitted) const {
     const double top = placed.top;
-    forEachElement(placed, [&](const LayoutElement& layoutElement, std::string_view text, bool withFields) {
+    forEachElement(placed, [&](const LayoutElement& layoutElement, std::string_view text, bool isDefault) {
         std::visit(
             [&](const auto& element) {
                 using T = std::decay_t<decltype(element)>;
                 if constexpr (std::is_same_v<T, TextControl>) {
                     TextItem item = element.item;
                     item.box = moved(item.box, left, top);
-                    item.text = oneLine(resolve(text, withFields, page.number, pages, emitted));
+                    item.text = oneLine(resolve(text, isDefault && hasFields(text), page.number, pages, emitted));
                     page.items.emplace_back(std::move(item));
                 } else if constexpr (std::is_same_v<T, PictureControl>) {
                     if (text.empty()) return;
@@ -167,10 +166,11 @@ void Composer::placeBands(Page& page, bool continuation, int pages, const Emitte
 
 void Composer::record(const DraftPage& page, int number, int pages, EmittedTexts& emitted) const {
     for (const auto& placed : page.sections) {
-        forEachElement(placed, [&](const LayoutElement& element, std::string_view text, bool withFields) {
+        forEachElement(placed, [&](const LayoutElement& element, std::string_view text, bool isDefault) {
             const auto* control = std::get_if<TextControl>(&element);
             if (!control || control->name.empty()) return;
-            emitted.insert_or_assign(placed.section->name + "." + control->name, resolve(text, withFields, number, pages));
+            emitted.insert_or_assign(placed.section->name + "." + control->name,
+                                     resolve(text, isDefault && hasFields(text), number, pages));
         });
     }
 }
@@ -208,10 +208,10 @@ void Composer::visitEmitted(EmittedVisitor& visitor) const {
         if (static_cast<std::size_t>(i) >= pages_.size()) continue;
         for (const auto& placed : pages_[static_cast<std::size_t>(i)].sections) {
             visitor.section(placed.section->name);
-            forEachElement(placed, [&](const LayoutElement& element, std::string_view text, bool withFields) {
+            forEachElement(placed, [&](const LayoutElement& element, std::string_view text, bool isDefault) {
                 const std::string& name = controlName(element);
                 if (name.empty()) return;
-                if (withFields) {
+                if (isDefault && std::holds_alternative<TextControl>(element) && hasFields(text)) {
                     visitor.control(name, resolve(text, true, i + 1, pages));
                 } else {
                     visitor.control(name, text);

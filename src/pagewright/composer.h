@@ -88,8 +88,9 @@ private:
     };
     using EmittedTexts = std::map<std::string, std::string, std::less<>>;
 
-    // Calls visit(element, text, withFields) for each element of a placed section with
-    // the text it shows before fields are expanded; withFields says whether it has any.
+    // Calls visit(element, text, isDefault) for each element of a placed section with the
+    // text it shows before fields are expanded; isDefault says it is the layout's text (only
+    // a layout's text of a text control can hold fields).
     template <typename Visit>
     void forEachElement(const PlacedSection& placed, Visit visit) const;
     void startPage(bool continuation);

@@ -146,7 +146,11 @@ TEST_F(EngineTest, ExportsEveryTextAsAValidJsonString) {
         "plain", "", "quote \" and backslash \\ inside", "\b\f\n\r\t\x01\x1f\x7f", "O'Brien & Sons <b>",
         "caf\xC3\xA9 \xF0\x9D\x84\x9E \xE2\x82\xAC", "lone \x80 byte", "cut \xE2\x82", "overlong \xC0\x80",
         "surrogate \xED\xA0\x80 end", "\xF4\x90\x80\x80 beyond", "cut \xE2\x82 short", "\xF0\x9D\x84",
-        "\xE0\x80\x80 overlong", "\xF5\x80 \xFF", std::string("nul\0inside", 10) + "\"\\"};
+        "\xE0\x80\x80 overlong", "\xF5\x80 \xFF", std::string("nul\0inside", 10) + "\"\\",
+        // Runs of plain text longer than eight bytes, a byte to escape at every place in eight.
+        "0123456789abcdef\"123456789abcdef\\23456789abcdef\x01" "34567890abcdef\xC3\xA9" "456789abcdef\x7f",
+        "01234567\"", "0123456\n8", "012345\\789", "01234\x1f" "6789", "0123\x80", "012\t456789", "01\"3456789",
+        "0\\23456789abcdefghij"};
     for (const std::string& text : texts) {
         SCOPED_TRACE(::testing::PrintToString(text));
         const std::string json = exported([&](Engine& engine) { head(engine, text); });
