@@ -22,15 +22,25 @@ void clsReport::SetParam(const std::string& ParamName, const Variant& ParamValue
     colParams.Add(ParamName, ParamValue);
 }
 
-Variant clsReport::GetParam(const std::string& ParamName, const Variant& Default) const {
+std::optional<std::string> clsReport::storedText(const std::string& ParamName) const {
     if (auto stored = colParams.Item(ParamName); stored && !stored->isNull()) {
         // A value without a text form (a date beyond the calendar's range) gives the default.
         try {
-            return Variant(stored->toText());
+            return stored->toText();
         } catch (const Error&) {
         }
     }
-    return Variant(Default.toText());
+    return std::nullopt;
+}
+
+Variant clsReport::GetParam(const std::string& ParamName, const Variant& Default) const {
+    std::optional<std::string> text = storedText(ParamName);
+    return Variant(text ? std::move(*text) : Default.toText());
+}
+
+Variant clsReport::GetParam(const std::string& ParamName, Variant (*makeDefault)()) const {
+    std::optional<std::string> text = storedText(ParamName);
+    return Variant(text ? std::move(*text) : makeDefault().toText());
 }
 
 bool clsReport::UseParameter(const std::string& ParamName) const {

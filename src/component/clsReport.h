@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "accounting/account_cache.h"
@@ -35,9 +36,15 @@ public:
     // The stored parameter as text, or the default's text when there is none or it has no
     // text form. Used by the statement; not part of the host interface.
     Variant GetParam(const std::string& ParamName, const Variant& Default) const;
+    // The same, the default made only when it is needed (today's date takes a reading of the
+    // clock).
+    Variant GetParam(const std::string& ParamName, Variant (*makeDefault)()) const;
 
 private:
     friend class OwnerStatement;
+
+    // The stored parameter's text; nothing when there is none or it has no text form.
+    std::optional<std::string> storedText(const std::string& ParamName) const;
 
     // Replaces the engine object, moving the print-button subscription to the new one.
     void setReport(std::shared_ptr<Report> report);

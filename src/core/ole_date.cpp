@@ -46,7 +46,7 @@ void roundedTime(double date, long long unitsPerDay, long& dayNo, long long& uni
 year_month_day fromDayNumber(long dayNo) { return year_month_day{kEpoch + days{dayNo}}; }
 
 // Reads exactly `width` digits at `pos`.
-bool digits(const std::string& s, std::size_t pos, std::size_t width, int& out) {
+bool digits(std::string_view s, std::size_t pos, std::size_t width, int& out) {
     if (pos + width > s.size()) return false;
     out = 0;
     for (std::size_t i = pos; i < pos + width; ++i) {
@@ -156,7 +156,7 @@ std::string formatIso(double date) {
     return iso;
 }
 
-std::optional<double> parseIso(const std::string& s) {
+std::optional<double> parseIso(std::string_view s) {
     int y, m, d;
     if (s.size() < 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
     if (!digits(s, 0, 4, y) || !digits(s, 5, 2, m) || !digits(s, 8, 2, d)) return std::nullopt;

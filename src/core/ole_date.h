@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace brackwell::ole {
 
@@ -57,7 +58,7 @@ std::string formatIso(double date);
 // Reads "YYYY-MM-DD", optionally followed by a blank or "T" and "HH:MM" or "HH:MM:SS";
 // nullopt when the text has another shape or names no real day or time. Whole-second text
 // from formatIso reads back as the date the host language builds for that day and time.
-std::optional<double> parseIso(const std::string& text);
+std::optional<double> parseIso(std::string_view text);
 
 // The day number (days since 30 December 1899) of a calendar day.
 long dayNumber(std::chrono::year_month_day date);

@@ -1,11 +1,11 @@
 #include "core/variant.h"
 
-#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "core/error.h"
 #include "core/ole_date.h"
@@ -16,13 +16,14 @@ namespace text {
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-    auto begin = std::find_if_not(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c); });
-    auto end = std::find_if_not(s.rbegin(), s.rend(), [](unsigned char c) { return std::isspace(c); }).base();
-    return begin < end ? std::string(begin, end) : std::string();
+std::string_view trimmed(std::string_view s) {
+    auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+    while (!s.empty() && blank(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && blank(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
 }
 
-bool equalsNoCase(const std::string& a, const char* b) {
+bool equalsNoCase(std::string_view a, const char* b) {
     std::size_t n = std::char_traits<char>::length(b);
     if (a.size() != n) return false;
     for (std::size_t i = 0; i < n; ++i) {
@@ -35,8 +36,8 @@ bool equalsNoCase(const std::string& a, const char* b) {
 // Reads a whole text as a number of type T; the text must be a finite decimal number,
 // blanks around it and a leading plus allowed. A number beyond T's range is error 6.
 template <typename T>
-bool parseNumber(const std::string& raw, T& out) {
-    std::string s = trimmed(raw);
+bool parseNumber(std::string_view raw, T& out) {
+    const std::string_view s = trimmed(raw);
     const char* first = s.data();
     const char* last = s.data() + s.size();
     if (first != last && *first == '+') ++first;
@@ -74,7 +75,7 @@ float toSingle(const std::string& s) {
 }
 
 double toDate(const std::string& raw) {
-    std::string s = trimmed(raw);
+    const std::string_view s = trimmed(raw);
     if (std::optional<double> date = ole::parseIso(s)) return *date;
     double value;
     if (!parseNumber(s, value)) throw errors::typeMismatch("\"" + raw + "\" is not a date (expected YYYY-MM-DD)");
@@ -83,7 +84,7 @@ double toDate(const std::string& raw) {
 }
 
 bool toBoolean(const std::string& raw) {
-    std::string s = trimmed(raw);
+    const std::string_view s = trimmed(raw);
     if (equalsNoCase(s, "true")) return true;
     if (equalsNoCase(s, "false")) return false;
     double value;

@@ -99,7 +99,7 @@ void OwnerStatement::PrintProperty() {
 std::string OwnerStatement::PropertyCode() { return rsProperty->Value("code").toText(); }
 
 double OwnerStatement::DateParam(const std::string& name) const {
-    return report_.GetParam(name, Variant::fromDate(platform::today())).toDate();
+    return report_.GetParam(name, [] { return Variant::fromDate(platform::today()); }).toDate();
 }
 
 std::string OwnerStatement::Formatted(double amount) const {
