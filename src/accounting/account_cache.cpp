@@ -58,15 +58,16 @@ void AccountCache::CacheAccounts() {
 }
 
 std::string AccountCache::AccountDescription(const std::string& sCode, std::int32_t nType) const {
+    // The type is the cheaper of the two tests.
     for (const AccountRecord& entry : loaded()) {
-        if (entry.gl_code == sCode && entry.type == nType) return entry.description;
+        if (entry.type == nType && entry.gl_code == sCode) return entry.description;
     }
     return {};
 }
 
 bool AccountCache::IsExcludedFromDisburse(const std::string& sCode) const {
     for (const AccountRecord& entry : loaded()) {
-        if (entry.gl_code == sCode && entry.type == 1) return entry.exclude_disburse != 0;
+        if (entry.type == 1 && entry.gl_code == sCode) return entry.exclude_disburse != 0;
     }
     return false;
 }

@@ -21,6 +21,11 @@ Error objectNotSet(const std::string& what) {
     return Error(91, kComponentSource, "Object variable or With block variable not set: " + what);
 }
 
+// The repair of FixSqlQuotes, done in place and only where it changes the text.
+void repairInPlace(std::string& sSQL) {
+    if (needsSqlRepair(sSQL)) sSQL = repairSqlQuotes(sSQL);
+}
+
 // Reports the failure being handled with the helper's label.
 void reportCurrentFailure(const char* sContext) { ReportError(sContext, errors::fromCurrentException()); }
 
@@ -28,7 +33,7 @@ void reportCurrentFailure(const char* sContext) { ReportError(sContext, errors::
 
 void CreateRecordset(dao::RecordsetPtr& rs, std::string& sSQL, std::int16_t iType, std::int16_t iLockEdit) {
     try {
-        FixSqlQuotes(sSQL);
+        repairInPlace(sSQL);
         const dao::DatabasePtr& db = dataModule().dbMain;
         if (!db) throw objectNotSet("no database is open");
         rs = db->OpenRecordset(sSQL, iType, iLockEdit);
@@ -38,7 +43,7 @@ void CreateRecordset(dao::RecordsetPtr& rs, std::string& sSQL, std::int16_t iTyp
 }
 
 std::string FixSqlQuotes(std::string& sSQL) {
-    sSQL = repairSqlQuotes(sSQL);
+    repairInPlace(sSQL);
     return sSQL;
 }
 

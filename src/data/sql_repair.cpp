@@ -188,12 +188,15 @@ Units restoreQuotedWords(const TaggedText& text, const std::vector<Replacement>&
 
 }  // namespace
 
+bool needsSqlRepair(std::string_view sql) {
+    return std::count(sql.begin(), sql.end(), '\'') % 2 != 0 || sql.find("true") != std::string_view::npos ||
+           sql.find("false") != std::string_view::npos;
+}
+
 std::string repairSqlQuotes(std::string_view sql) {
-    // The component's own texts hold neither word and pair their apostrophes: they need
-    // no repair, however long a list of codes they carry.
-    bool paired = std::count(sql.begin(), sql.end(), '\'') % 2 == 0;
-    if (paired && sql.find("true") == std::string_view::npos && sql.find("false") == std::string_view::npos)
-        return std::string(sql);
+    // The component's own texts need no repair, however long a list of codes they carry.
+    if (!needsSqlRepair(sql)) return std::string(sql);
+    const bool paired = std::count(sql.begin(), sql.end(), '\'') % 2 == 0;
     std::vector<Replacement> made;
     TaggedText text = replaceWords(decode(sql), made);
     if (!paired) text = doubleStrayApostrophes(text);

@@ -20,4 +20,8 @@ inline constexpr std::size_t kFirstOverflowingPosition = 32767;
 // byte counting as one unit and coming back unchanged.
 std::string repairSqlQuotes(std::string_view sql);
 
+// False for a text the repair gives back as it is: one whose apostrophes pair up and that
+// holds neither word, as every text the component builds itself.
+bool needsSqlRepair(std::string_view sql);
+
 }  // namespace brackwell
