@@ -2,7 +2,6 @@
 // A body section of the loaded layout as the component fills it: the text each named
 // control holds until the section is emitted, then back to the layout's defaults.
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,10 +38,16 @@ private:
         std::optional<std::string>* slot_;
     };
 
+    struct NamedControl {
+        std::string name;
+        ControlState control;
+    };
+
     const LayoutSection* section_;
     std::string layoutPath_;
     std::vector<std::optional<std::string>> texts_;
-    std::map<std::string, ControlState, std::less<>> controls_;
+    // In layout order: a section has a few, looked up one after the other.
+    std::vector<NamedControl> controls_;
 };
 
 }  // namespace pagewright
