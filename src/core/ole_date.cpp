@@ -137,8 +137,7 @@ std::string formatIso(double date) {
     long long seconds;
     roundedTime(date, kSecondsPerDay, dayNo, seconds);
     year_month_day ymd = fromDayNumber(dayNo);
-    std::string iso;
-    iso.reserve(19);
+    std::string iso;  // a date alone fits the string's own buffer
     // Valid dates lie in the years 100 to 9999 (10000 only for a time rounded up past the end).
     text::appendPadded(iso, static_cast<unsigned>(static_cast<int>(ymd.year())), 4);
     iso += '-';

@@ -3,6 +3,7 @@
 // new page when they do not fit, page headers and footers repeat on every page (or on the
 // continuation pages only), and the engine fields are resolved once the last page is known.
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -108,7 +109,8 @@ private:
     double printedAt_;
     std::string printDate_;
     std::vector<DraftPage> pages_;
-    std::vector<SetText> setTexts_;
+    // Grown block by block, never copied: a long statement sets a hundred thousand texts.
+    std::deque<SetText> setTexts_;
     // The bytes of every text set, one after another in blocks that are never reallocated.
     std::vector<std::string> chunks_;
     double cursor_ = 0;
