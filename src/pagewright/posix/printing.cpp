@@ -1,6 +1,7 @@
 #include "pagewright/printing.h"
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "core/error.h"
 #include "pagewright/atomic_file.h"
@@ -28,17 +31,77 @@ constexpr int kConnectTimeoutMs = 30000;
     throw brackwell::Error(kPrinterError, kErrorSource, "Printer error: " + text);
 }
 
+// The libcups functions printing uses. The library is loaded at the first print job rather
+// than with the program: it brings some twenty libraries of its own (TLS, Kerberos, D-Bus),
+// whose loading every run that prints nothing would pay for.
+struct Cups {
+    decltype(&::cupsLastErrorString) lastErrorString;
+    decltype(&::cupsLastError) lastError;
+    decltype(&::ippErrorString) errorString;
+    decltype(&::cupsSetServer) setServer;
+    decltype(&::cupsServer) server;
+    decltype(&::ippPort) port;
+    decltype(&::cupsEncryption) encryption;
+    decltype(&::httpConnect2) connect;
+    decltype(&::httpClose) close;
+    decltype(&::cupsGetNamedDest) getNamedDest;
+    decltype(&::cupsFreeDests) freeDests;
+    decltype(&::cupsAddOption) addOption;
+    decltype(&::cupsFreeOptions) freeOptions;
+    decltype(&::cupsPrintFile2) printFile;
+};
+
+constexpr const char* kCupsLibrary = "libcups.so.2";
+
+// Sets `function` to the library's `name`; false when the library lacks it.
+template <typename Function>
+bool bind(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+    return function != nullptr;
+}
+
+// libcups's functions, loaded once, or why they could not be.
+struct LoadedCups {
+    std::optional<Cups> functions;
+    std::string error;
+};
+
+LoadedCups loadCups() {
+    void* library = ::dlopen(kCupsLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return {std::nullopt, ::dlerror()};
+    Cups f{};
+    if (bind(library, "cupsLastErrorString", f.lastErrorString) && bind(library, "cupsLastError", f.lastError) &&
+        bind(library, "ippErrorString", f.errorString) && bind(library, "cupsSetServer", f.setServer) &&
+        bind(library, "cupsServer", f.server) && bind(library, "ippPort", f.port) &&
+        bind(library, "cupsEncryption", f.encryption) && bind(library, "httpConnect2", f.connect) &&
+        bind(library, "httpClose", f.close) && bind(library, "cupsGetNamedDest", f.getNamedDest) &&
+        bind(library, "cupsFreeDests", f.freeDests) && bind(library, "cupsAddOption", f.addOption) &&
+        bind(library, "cupsFreeOptions", f.freeOptions) && bind(library, "cupsPrintFile2", f.printFile))
+        return {f, {}};
+    return {std::nullopt, ::dlerror()};
+}
+
+// libcups's functions; raises the printer error when the library cannot be loaded.
+const Cups& cups() {
+    static const LoadedCups loaded = loadCups();
+    if (!loaded.functions) {
+        raisePrinterError(std::string("cannot load the printing library ") + kCupsLibrary + " (" + loaded.error +
+                          "); install the CUPS client library (libcups2)");
+    }
+    return *loaded.functions;
+}
+
 // What libcups last said went wrong.
 std::string lastCupsError() {
-    const char* text = cupsLastErrorString();
-    return text != nullptr && *text != '\0' ? text : ippErrorString(cupsLastError());
+    const char* text = cups().lastErrorString();
+    return text != nullptr && *text != '\0' ? text : cups().errorString(cups().lastError());
 }
 
 struct HttpCloser {
-    void operator()(http_t* http) const { httpClose(http); }
+    void operator()(http_t* http) const { cups().close(http); }
 };
 struct DestinationFreer {
-    void operator()(cups_dest_t* destination) const { cupsFreeDests(1, destination); }
+    void operator()(cups_dest_t* destination) const { cups().freeDests(1, destination); }
 };
 
 // A temporary PDF for one print job, removed once the job is handed over.
@@ -77,15 +140,16 @@ PrintJob printPdf(const std::string& pdfPath, const std::string& queue, const st
     const std::string named = queue.empty() ? "the default printer" : "the printer queue \"" + queue + "\"";
     // libcups keeps the server it found for the thread; read CUPS_SERVER afresh, so a
     // change since the last job counts.
-    cupsSetServer(nullptr);
-    const std::string server = cupsServer();
+    const Cups& library = cups();
+    library.setServer(nullptr);
+    const std::string server = library.server();
     const std::unique_ptr<http_t, HttpCloser> http(
-        httpConnect2(server.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectTimeoutMs, nullptr));
+        library.connect(server.c_str(), library.port(), nullptr, AF_UNSPEC, library.encryption(), 1, kConnectTimeoutMs, nullptr));
     if (!http) raisePrinterError("cannot reach the print server \"" + server + "\" for " + named + ": " + lastCupsError());
 
     // No name asks for the user's default: LPDEST or PRINTER, lpoptions, then the server's.
     const std::unique_ptr<cups_dest_t, DestinationFreer> destination(
-        cupsGetNamedDest(http.get(), queue.empty() ? nullptr : queue.c_str(), nullptr));
+        library.getNamedDest(http.get(), queue.empty() ? nullptr : queue.c_str(), nullptr));
     if (!destination) {
         if (queue.empty()) {
             raisePrinterError("no printer queue was named and the print server \"" + server + "\" has no default printer (" +
@@ -94,9 +158,9 @@ PrintJob printPdf(const std::string& pdfPath, const std::string& queue, const st
         raisePrinterError("the print server \"" + server + "\" has no printer queue \"" + queue + "\": " + lastCupsError());
     }
     cups_option_t* options = nullptr;
-    const int optionCount = cupsAddOption("document-format", CUPS_FORMAT_PDF, 0, &options);
-    const int job = cupsPrintFile2(http.get(), destination->name, pdfPath.c_str(), title.c_str(), optionCount, options);
-    cupsFreeOptions(optionCount, options);
+    const int optionCount = library.addOption("document-format", CUPS_FORMAT_PDF, 0, &options);
+    const int job = library.printFile(http.get(), destination->name, pdfPath.c_str(), title.c_str(), optionCount, options);
+    library.freeOptions(optionCount, options);
     if (job <= 0) {
         raisePrinterError("the printer queue \"" + std::string(destination->name) + "\" did not accept \"" + title +
                           "\": " + lastCupsError());
