@@ -81,6 +81,13 @@ TEST(StoreFile, EachReadSeesWhatThePathNamesNow) {
         int error;
         std::string content;
     };
+    // A store text of `size` bytes: a section of numbered keys.
+    auto sized = [](std::size_t size) {
+        std::string text = "[S]\n";
+        for (int key = 0; text.size() < size; ++key) text += "k" + std::to_string(key) + "=v\n";
+        text.resize(size);
+        return text;
+    };
     auto rewriteKeepingTimes = [](const std::string& path, const TempDir&) {
         struct stat before {};
         ASSERT_EQ(::stat(path.c_str(), &before), 0);
@@ -93,6 +100,11 @@ TEST(StoreFile, EachReadSeesWhatThePathNamesNow) {
         {"grown", [](const std::string& path, const TempDir&) { writeFile(path, "[S]\nk=v\nl=more\n"); }, true, 0,
          "[S]\nk=v\nl=more\n"},
         {"emptied", [](const std::string& path, const TempDir&) { writeFile(path, ""); }, true, 0, ""},
+        // Longer than one read: the exact size of a read, and three reads and a bit.
+        {"grown to 64 KiB", [&](const std::string& path, const TempDir&) { writeFile(path, sized(65536)); }, true,
+         0, sized(65536)},
+        {"grown to 200,000 bytes", [&](const std::string& path, const TempDir&) { writeFile(path, sized(200000)); },
+         true, 0, sized(200000)},
         {"replaced by another file",
          [](const std::string& path, const TempDir& dir) {
              writeFile(dir.file("other.ini"), "[S]\nk=other\n");

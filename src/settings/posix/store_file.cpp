@@ -89,8 +89,9 @@ int readWhole(int fd, std::string& content) {
             content.clear();
             return errno;
         }
-        if (got == 0) return 0;
         content.append(buffer, static_cast<std::size_t>(got));
+        // A regular file reads short only at its end: no further read to find it.
+        if (static_cast<std::size_t>(got) < sizeof buffer) return 0;
     }
 }
 
