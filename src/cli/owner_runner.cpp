@@ -200,6 +200,7 @@ std::size_t runOwners(const std::vector<OwnerProperties>& owners, const OwnerJob
         platform::setLocale(locale);
         pagewright::setPrintMoment(printedAt);
         pagewright::setSyncOnCommit(false);
+        pagewright::setProbeOutputOnLoad(false);
         for (std::size_t b = next++; b < batches.size() && !stop && !interrupts.interrupted(); b = next++) {
             std::vector<OwnerOutcome> built = buildBatch(job, owners, batches[b], engines, interrupts);
             std::lock_guard lock(mutex);

@@ -57,7 +57,8 @@ struct OwnerJob {
 // outcome goes to `take` on this thread, in owner order. No more owners are begun once
 // `take` returns false or the user interrupts. Returns how many outcomes were taken. The
 // files the workers write are not synced one by one: whoever keeps them syncs them
-// (pagewright::syncFileSystem) before moving them into place.
+// (pagewright::syncFileSystem) before moving them into place; nor is their folder proven
+// writable as each engine starts, since it is the host's own, made for the run.
 std::size_t runOwners(const std::vector<OwnerProperties>& owners, const OwnerJob& job, unsigned jobs,
                       const std::function<bool(std::size_t index, OwnerOutcome& outcome)>& take);
 

@@ -81,6 +81,11 @@ void setCreationDate(cairo_surface_t* surface, double printedAt) {
 bool renderPdf(const Document& document, const std::string& path) {
     checkPageSize(document);
     AtomicFile file(path);
+    return renderPdf(document, file);
+}
+
+bool renderPdf(const Document& document, AtomicFile& file) {
+    checkPageSize(document);
     const SurfacePtr surface(cairo_pdf_surface_create_for_stream(writeToFile, &file, points(document.widthMm),
                                                                  points(document.heightMm)));
     if (!document.title.empty())

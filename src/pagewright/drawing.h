@@ -8,10 +8,15 @@
 
 namespace pagewright {
 
+class AtomicFile;
+
 // Writes the whole document as one PDF file, with its title and creator. Raises
 // brackwell::Error when the file cannot be written. An interrupt while it draws stops it:
 // false, and nothing is written.
 bool renderPdf(const Document& document, const std::string& path);
+// The same into a file opened for it, which is committed, or discarded when the drawing
+// is interrupted.
+bool renderPdf(const Document& document, AtomicFile& file);
 
 // Writes one PNG per page: `path` for a one-page document, else `path` with "-N" before
 // its extension for page N, N of four digits ("all-0001.png" ... "all-0013.png", more

@@ -44,8 +44,7 @@ void checkDestination(std::int32_t code) {
 using Sink = std::function<void(std::string_view)>;
 
 // Writes an export file atomically from the pieces `produce` hands to the sink it is given.
-void writeFile(const std::string& path, const std::function<void(const Sink&)>& produce) {
-    AtomicFile file(path);
+void writeFile(AtomicFile& file, const std::function<void(const Sink&)>& produce) {
     produce([&](std::string_view piece) { file.write(piece.data(), piece.size()); });
     file.commit();
 }
@@ -66,6 +65,10 @@ std::optional<double>& printMoment() {
     thread_local std::optional<double> moment;
     return moment;
 }
+
+// Whether LoadLayout proves on this thread that a file destination's folder can be
+// written (setProbeOutputOnLoad).
+thread_local bool probeOnLoad = true;
 
 std::weak_ptr<Engine>& latest() {
     thread_local std::weak_ptr<Engine> engine;
@@ -198,27 +201,37 @@ void Engine::visitEmitted(EmittedVisitor& visitor) const {
     if (composer_) composer_->visitEmitted(visitor);
 }
 
-void Engine::checkOutput() const {
+void Engine::checkOutputPath() const {
     if (options_.outputPath.empty()) {
         throw invalidCall("Destination " + std::to_string(options_.destination) +
                           " writes a file, but no output file was given");
     }
+}
+
+void Engine::checkOutput() const {
+    checkOutputPath();
+    if (!probeOnLoad) return;
     // Opening the temporary file beside the target proves the folder can be written.
     AtomicFile probe(options_.outputPath);
 }
 
 void Engine::writeExport() {
     if (Cancelled()) return;
-    checkOutput();
+    checkOutputPath();
     const std::string& path = options_.outputPath;
+    // The export's file is opened before anything is drawn, which proves again that its
+    // folder can be written (a failure there is tried again when the engine is released).
+    // PNG pages are files of their own: the file opened is only the proof.
+    std::optional<AtomicFile> file(std::in_place, path);
+    if (options_.destination == destination::kPngFiles) file.reset();
     // A write that fails is raised once, not tried again when the engine is released.
     unwritten_ = false;
     switch (options_.destination) {
-        case codes::kPdfFile: renderPdf(document(), path); break;
-        case codes::kJsonFile: writeFile(path, [&](const Sink& write) { writeJson(*composer_, write); }); break;
+        case codes::kPdfFile: renderPdf(document(), *file); break;
+        case codes::kJsonFile: writeFile(*file, [&](const Sink& write) { writeJson(*composer_, write); }); break;
         case codes::kTextFile:
             // Page by page, as each is laid out, form feeds between them.
-            writeFile(path, [&](const Sink& write) {
+            writeFile(*file, [&](const Sink& write) {
                 composer_->forEachPage([&, first = true](Page& page) mutable {
                     if (!first) write("\f");
                     first = false;
@@ -256,6 +269,8 @@ void registerEngine() {
 }
 
 void setPrintMoment(std::optional<double> moment) { printMoment() = moment; }
+
+void setProbeOutputOnLoad(bool probe) { probeOnLoad = probe; }
 
 std::shared_ptr<Engine> latestEngine() { return latest().lock(); }
 

@@ -86,6 +86,7 @@ public:
 private:
     Composer& composer(const char* operation);
     SectionState& sectionState(const std::string& name);
+    void checkOutputPath() const;
     void checkOutput() const;
     void writeExport();
     void print();
@@ -114,6 +115,12 @@ void registerEngine();
 // count as printed at: what their date field and a PDF's creation date show, so that
 // reports built side by side say the same. nullopt: the moment the layout is loaded.
 void setPrintMoment(std::optional<double> moment);
+
+// Whether engines loading a layout on this thread prove at once that their output file's
+// folder can be written, by opening a file there (the default). A host whose engines write
+// into a folder it made for the run turns it off: a folder that cannot be written is then
+// told when the export is written, without a file made and removed for every engine.
+void setProbeOutputOnLoad(bool probe);
 
 // The engine the factory created last on this thread, while it is alive; lets a host
 // flush its export or read the report.

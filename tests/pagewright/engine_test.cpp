@@ -447,6 +447,29 @@ TEST_F(EngineTest, UnwritableOutputFailsAtLoadLayoutAndAtWrite) {
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("the report was not written"), std::string::npos);
 }
 
+// A host writing into a folder of its own turns the probe off: loading the layout then
+// touches no file, and a folder that cannot be written is told when the export is.
+TEST_F(EngineTest, WithoutTheProbeAnUnwritableOutputFailsAtWrite) {
+    setProbeOutputOnLoad(false);
+    const std::string missing = dir.file("no-such-folder/out.json");
+    std::unique_ptr<Engine> engine;
+    EXPECT_NO_THROW(engine = loaded(codes::kJsonFile, missing));
+    setProbeOutputOnLoad(true);
+    ASSERT_TRUE(engine);
+    head(*engine, "Owner A");
+    try {
+        engine->flush();
+        ADD_FAILURE() << "no error";
+    } catch (const brackwell::Error& e) {
+        EXPECT_EQ(e.number(), 75);
+        EXPECT_NE(e.description().find("cannot write \"" + missing + "\""), std::string::npos) << e.description();
+    }
+    ::testing::internal::CaptureStderr();
+    engine.reset();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"sample.rdn"}));
+}
+
 TEST_F(EngineTest, KnowsItsDestinations) {
     EXPECT_THROW(Engine(EngineOptions{11, out, ""}), brackwell::Error);
     Engine engine(EngineOptions{});
