@@ -1,6 +1,7 @@
 #pragma once
-// Pictures decoded once per render and kept by path as cairo surfaces, so that a logo on
-// every page is read once and, in a PDF, embedded once.
+// Pictures kept by path as cairo surfaces for one render, so that a logo on every page is
+// embedded once in a PDF. The decoding outlives the render: while the file is unchanged,
+// reports drawn one after another and on several threads at once share one decoding.
 
 #include <cairo.h>
 
@@ -18,7 +19,7 @@ public:
 
     // The picture at `path` (BMP, PNG, JPEG and the other formats the system's decoder reads), or
     // null when it is missing or unreadable; that is said once per path and process on
-    // standard error.
+    // standard error. The surface is this cache's own, for the thread that draws with it.
     cairo_surface_t* picture(const std::string& path);
 
 private:

@@ -386,10 +386,11 @@ TEST(DrawingPng, ResolutionAndPageSizeMustMakeAnImage) {
 
 // --- Pictures ----------------------------------------------------------------------------
 
-// A 40 x 20 pixel red picture saved in the given gdk-pixbuf format.
-void writeRedPicture(const std::string& path, const char* format) {
+// A 40 x 20 pixel picture of one colour (0xRRGGBBAA, red unless given) saved in the given
+// gdk-pixbuf format.
+void writeRedPicture(const std::string& path, const char* format, guint32 rgba = 0xFF0000FF) {
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 40, 20);
-    gdk_pixbuf_fill(pixbuf, 0xFF0000FF);
+    gdk_pixbuf_fill(pixbuf, rgba);
     GError* error = nullptr;
     const gboolean saved = gdk_pixbuf_save(pixbuf, path.c_str(), format, &error, nullptr);
     g_object_unref(pixbuf);
@@ -446,6 +447,20 @@ TEST(DrawingPictures, RepeatedPictureIsEmbeddedOnce) {
     }
     EXPECT_EQ(images, 3);
     EXPECT_EQ(objects.size(), 1u) << "one picture object shared by every page";
+}
+
+// A picture is decoded once for all the reports drawn while its file is unchanged; one
+// rewritten between two reports is drawn as it is now.
+TEST(DrawingPictures, PictureChangedOnDiskIsDrawnAsItIsNow) {
+    TempDir dir;
+    const std::string picture = dir.file("logo.png");
+    for (guint32 rgba : {0xFF0000FFu, 0xFF0000FFu, 0x0000FFFFu, 0x00FF00FFu}) {
+        writeRedPicture(picture, "png", rgba);
+        renderPng(onePage({PictureItem{{10, 10, 40, 20}, picture}}), dir.file("page.png"), 100);
+        const Image image(dir.file("page.png"));
+        ASSERT_TRUE(image.ok());
+        EXPECT_EQ(image.pixelAtMm(30, 20, 100), rgba >> 8) << std::hex << rgba;
+    }
 }
 
 TEST(DrawingPictures, UnreadablePictureLeavesTheBoxEmptyAndIsReportedOnce) {
