@@ -18,6 +18,7 @@
 #include "pagewright/interrupt.h"
 #include "platform/clock.h"
 #include "platform/locale.h"
+#include "platform/memory.h"
 
 namespace brackwell::cli {
 
@@ -182,6 +183,7 @@ std::size_t runOwners(const std::vector<OwnerProperties>& owners, const OwnerJob
     const platform::Locale locale = platform::locale();
     const double printedAt = platform::now();
 
+    platform::keepFreedMemory();
     const EngineCreator engines = registeredEngine(kEngineProgId);
     std::size_t properties = 0;
     for (const OwnerProperties& owner : owners) properties += owner.properties.size();
