@@ -7,11 +7,14 @@
 #include <pango/pangocairo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pagewright/drawing.h"
+#include "pagewright/picture.h"
 
 namespace {
 
@@ -112,10 +115,23 @@ PangoLayout* newLayout(PangoContext* context, const pagewright::FontSpec& font) 
     return layout;
 }
 
+// The logo of the shipped layout, decoded once: a 200 x 125 pixel picture drawn 40 x 25 mm
+// at the top right of every page. Each caller gets a surface of its own over the pixels,
+// as each render of the engine does, since cairo keeps state in a surface it draws from.
+cairo_surface_t* shippedLogo() {
+    static cairo_surface_t* const pixels = pagewright::loadPicture(BRACKWELL_SOURCE_DIR "/layouts/reportlogo.bmp");
+    return cairo_image_surface_create_for_data(
+        cairo_image_surface_get_data(pixels), cairo_image_surface_get_format(pixels),
+        cairo_image_surface_get_width(pixels), cairo_image_surface_get_height(pixels),
+        cairo_image_surface_get_stride(pixels));
+}
+
 // The floor: straight cairo and pango, one context, one layout per font, no page model.
 // With `layoutPerText` it makes a font description and layout for every text instead,
-// the cost that reusing them saves.
-void drawBare(const std::vector<std::vector<Placed>>& pages, const std::string& path, bool layoutPerText) {
+// the cost that reusing them saves. Pages [first, last) go into one file; with `logo`, every
+// page shows that picture as the statement's header does.
+void drawBare(const std::vector<std::vector<Placed>>& pages, std::size_t first, std::size_t last,
+              const std::string& path, bool layoutPerText, cairo_surface_t* logo) {
     cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 210 * kPointsPerMm, 297 * kPointsPerMm);
     cairo_t* cairo = cairo_create(surface);
     PangoContext* context = pango_cairo_create_context(cairo);
@@ -128,8 +144,8 @@ void drawBare(const std::vector<std::vector<Placed>>& pages, const std::string& 
     pango_context_set_round_glyph_positions(context, FALSE);
     std::vector<PangoLayout*> layouts;
     for (const pagewright::FontSpec& font : kFonts) layouts.push_back(newLayout(context, font));
-    for (const std::vector<Placed>& page : pages) {
-        for (const Placed& placed : page) {
+    for (std::size_t index = first; index < last; ++index) {
+        for (const Placed& placed : pages[index]) {
             PangoLayout* layout = layoutPerText ? newLayout(context, kFonts[placed.font]) : layouts[placed.font];
             pango_layout_set_text(layout, placed.text.c_str(), static_cast<int>(placed.text.size()));
             PangoRectangle logical;
@@ -143,6 +159,14 @@ void drawBare(const std::vector<std::vector<Placed>>& pages, const std::string& 
             pango_cairo_show_layout(cairo, layout);
             if (layoutPerText) g_object_unref(layout);
         }
+        if (logo != nullptr) {
+            cairo_save(cairo);
+            cairo_translate(cairo, 150 * kPointsPerMm, 10 * kPointsPerMm);
+            cairo_scale(cairo, 40 * kPointsPerMm / 200, 40 * kPointsPerMm / 200);
+            cairo_set_source_surface(cairo, logo, 0, 0);
+            cairo_paint(cairo);
+            cairo_restore(cairo);
+        }
         cairo_show_page(cairo);
     }
     for (PangoLayout* layout : layouts) g_object_unref(layout);
@@ -155,9 +179,38 @@ void drawBare(const std::vector<std::vector<Placed>>& pages, const std::string& 
 void BM_BareCairoPango(benchmark::State& state, bool layoutPerText) {
     const auto pages = statementTexts();
     const std::string path = outputPath("bare.pdf");
-    for (auto _ : state) drawBare(pages, path, layoutPerText);
+    for (auto _ : state) drawBare(pages, 0, pages.size(), path, layoutPerText, nullptr);
     std::remove(path.c_str());
     state.counters["pages"] = kPages;
+}
+
+// The floor of a file per owner: the same pages drawn by plain cairo and pango into files of
+// state.range(0) pages each (one file of all pages when 0), with or without the logo, shared
+// out among state.range(1) threads, each writing its files one after another. Against the
+// one file of all pages it shows what cairo spends once a file (the fonts subset and
+// embedded, the logo's pixels compressed); against one thread, what drawing side by side
+// costs in cairo itself.
+void BM_BareFiles(benchmark::State& state, bool withLogo) {
+    const auto pages = statementTexts();
+    const std::size_t perFile = state.range(0) > 0 ? static_cast<std::size_t>(state.range(0)) : pages.size();
+    const std::size_t files = (pages.size() + perFile - 1) / perFile;
+    const std::size_t threads = static_cast<std::size_t>(state.range(1));
+    auto drawShare = [&](std::size_t thread) {
+        cairo_surface_t* logo = withLogo ? shippedLogo() : nullptr;
+        const std::string path = outputPath(("owner-" + std::to_string(thread) + ".pdf").c_str());
+        for (std::size_t file = thread; file < files; file += threads) {
+            const std::size_t first = file * perFile;
+            drawBare(pages, first, std::min(first + perFile, pages.size()), path, false, logo);
+        }
+        std::remove(path.c_str());
+        if (logo != nullptr) cairo_surface_destroy(logo);
+    };
+    for (auto _ : state) {
+        std::vector<std::thread> workers;
+        for (std::size_t thread = 0; thread < threads; ++thread) workers.emplace_back(drawShare, thread);
+        for (std::thread& worker : workers) worker.join();
+    }
+    state.counters["files"] = static_cast<double>(files);
 }
 
 void BM_RenderPdf(benchmark::State& state) {
@@ -173,5 +226,17 @@ void BM_RenderPdf(benchmark::State& state) {
 BENCHMARK_CAPTURE(BM_BareCairoPango, LayoutPerFont, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_BareCairoPango, LayoutPerText, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_BareFiles, Text, false)
+    ->Args({0, 1})
+    ->Args({2, 1})
+    ->Args({2, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_BareFiles, TextAndLogo, true)
+    ->Args({0, 1})
+    ->Args({2, 1})
+    ->Args({2, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();
