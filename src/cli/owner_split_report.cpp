@@ -17,12 +17,14 @@ constexpr const char* kPropertyControl = "PA1";
 
 class OwnerSplitReport::PendingSection : public ReportSection {
 public:
-    PendingSection(std::string name, OwnerSplitReport& report) : name_(std::move(name)), report_(report) {}
+    PendingSection(std::string name, OwnerSplitReport& report)
+        : name_(std::move(name)), report_(report), held_(name_ == kPropertySection) {}
 
     std::string Name() const override { return name_; }
     ReportControl& Control(const std::string& name) override {
         // An unknown control fails here, as it would in the engine itself.
-        report_.engine("Control").Section(name_).Control(name);
+        ReportControl& engineControl = report_.engine("Control").Section(name_).Control(name);
+        if (!held_) return engineControl;
         for (auto& control : controls_) {
             if (control->name == name) return *control;
         }
@@ -44,6 +46,9 @@ public:
 private:
     std::string name_;
     OwnerSplitReport& report_;
+    // Only the property's header waits to learn whose it is; the other sections' texts go
+    // straight to the engine of the owner being built.
+    bool held_;
     std::vector<std::unique_ptr<PendingControl>> controls_;
 };
 
@@ -92,19 +97,18 @@ void OwnerSplitReport::Destination(std::int32_t code) { engine("Destination").De
 std::int32_t OwnerSplitReport::Destination() { return engine("Destination").Destination(); }
 
 void OwnerSplitReport::PrintSection(const std::string& name) {
+    if (name != kPropertySection) return engine("PrintSection").PrintSection(name);
     PendingSection& pending = static_cast<PendingSection&>(Section(name));
-    if (name == kPropertySection) {
-        for (const auto& control : pending.controls()) {
-            if (control->name != kPropertyControl || !control->text) continue;
-            auto owner = owners_.ofProperty.find(*control->text);
-            if (owner == owners_.ofProperty.end()) {
-                throw Error(pagewright::errors::kInvalidCall, pagewright::kErrorSource,
-                            "The statement printed the property " + *control->text + ", which no owner of the run has");
-            }
-            // The header and all that follows go to the next owner's engine.
-            if (owner->second != current_) beginOwner(owner->second);
-            break;
+    for (const auto& control : pending.controls()) {
+        if (control->name != kPropertyControl || !control->text) continue;
+        auto owner = owners_.ofProperty.find(*control->text);
+        if (owner == owners_.ofProperty.end()) {
+            throw Error(pagewright::errors::kInvalidCall, pagewright::kErrorSource,
+                        "The statement printed the property " + *control->text + ", which no owner of the run has");
         }
+        // The header and all that follows go to the next owner's engine.
+        if (owner->second != current_) beginOwner(owner->second);
+        break;
     }
     ReportSection& target = engine("PrintSection").Section(name);
     for (const auto& control : pending.controls()) {

@@ -39,8 +39,10 @@ public:
 
     bool Cancelled() override;
     void LoadLayout(const std::string& path) override;
-    // A section that holds its controls' texts until it is emitted into the engine of the
-    // owner it belongs to; names are checked against the layout as the engine checks them.
+    // The property's header is a section that holds its controls' texts until it is
+    // emitted into the engine of the owner it belongs to; the other sections set the texts
+    // of the current owner's engine. Names are checked against the layout as the engine
+    // checks them.
     ReportSection& Section(const std::string& name) override;
     void Destination(std::int32_t code) override;
     std::int32_t Destination() override;

@@ -27,10 +27,11 @@ struct Section {
 };
 
 // An amount as the statement prints it: an optional minus, digits, the separator and two
-// digits.
-Cents parseAmount(const std::string& text, char decimalSeparator, const std::string& where) {
+// digits. `where` says where it was printed, for the error.
+template <typename Where>
+Cents parseAmount(const std::string& text, char decimalSeparator, const Where& where) {
     auto fail = [&]() -> Cents {
-        throw RunFailure("the statement printed '" + text + "' where an amount belongs (" + where + ")");
+        throw RunFailure("the statement printed '" + text + "' where an amount belongs (" + where() + ")");
     };
     std::size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
     const bool negative = i == 1;
@@ -41,7 +42,7 @@ Cents parseAmount(const std::string& text, char decimalSeparator, const std::str
         if (i == separator) continue;
         if (!std::isdigit(static_cast<unsigned char>(text[i]))) return fail();
         if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, text[i] - '0', &value))
-            throw RunFailure("the amount " + text + " (" + where + ") is too large to add up exactly");
+            throw RunFailure("the amount " + text + " (" + where() + ") is too large to add up exactly");
     }
     return Cents{negative ? -value : value};
 }
@@ -140,7 +141,7 @@ void StatementReader::read(const Section& section) {
     }
     if (properties_.empty()) throw RunFailure("the statement emitted " + section.name + " before any property");
     PropertyStatement& property = properties_.back();
-    const std::string where = section.name + " of property " + property.propertyCode;
+    const auto where = [&] { return section.name + " of property " + property.propertyCode; };
     const bool expenses = groupHeaders_ > 1;
     if (section.name == "GroupHeader") {
         ++groupHeaders_;
