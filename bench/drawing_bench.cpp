@@ -226,17 +226,11 @@ void BM_RenderPdf(benchmark::State& state) {
 BENCHMARK_CAPTURE(BM_BareCairoPango, LayoutPerFont, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_BareCairoPango, LayoutPerText, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_BareFiles, Text, false)
-    ->Args({0, 1})
-    ->Args({2, 1})
-    ->Args({2, 8})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_BareFiles, TextAndLogo, true)
-    ->Args({0, 1})
-    ->Args({2, 1})
-    ->Args({2, 8})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// One file of all pages, and files of two pages on one thread and on eight.
+void fileShapes(benchmark::internal::Benchmark* files) {
+    files->Args({0, 1})->Args({2, 1})->Args({2, 8})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK_CAPTURE(BM_BareFiles, Text, false)->Apply(fileShapes);
+BENCHMARK_CAPTURE(BM_BareFiles, TextAndLogo, true)->Apply(fileShapes);
 
 BENCHMARK_MAIN();

@@ -10,7 +10,11 @@
 #     2,000 and 8,000 properties, and at 8,000 with one owner of 400 properties;
 #   - summary at 8,000 properties, with --jobs 1 and --jobs 8, against the bare SQL of its
 #     figures: the SQL texts a --jobs 1 run executes (recorded with bench/sql_trace.c), run by
-#     the sqlite3 shell on the same file (goal <= 1.2).
+#     the sqlite3 shell on the same file (goal <= 1.2);
+#   - the floors of a file per owner: the per-owner JSON files written again by plain system
+#     calls as one file and as a file each (bench/files_floor.cpp), and plain cairo and pango
+#     drawing 1,000 pages as one file and as files of two pages, on one thread and on eight
+#     (bench_drawing's BM_BareFiles).
 #
 #   scripts/bench-month-end.sh [--repeat N] [--cpu FIRST] [--work DIR] [--build DIR]
 #
@@ -51,7 +55,7 @@ if [ -z "$build" ]; then
 else
   cmake --preset bench -B "$build" >/dev/null
 fi
-cmake --build "$build" --target brackwell_cli layouts generate_data brackwell_sql_trace >/dev/null
+cmake --build "$build" --target brackwell_cli layouts generate_data brackwell_sql_trace files_floor bench_drawing >/dev/null
 bin=$build/bin
 mkdir -p "$work"
 results=$work/results.txt
@@ -96,6 +100,7 @@ for format in pdf json; do
     read -r e m < <(measure "$many" "${statement[@]}" --output "$work/all-jobs.$format" --jobs "$jobs"); combinedJobs+=("$e")
   done
   diff -r "$work/one" "$work/many" >/dev/null 2>&1 || [ "$format" = pdf ] || say "warning: the per-owner files differ with the number of workers"
+  [ "$format" = json ] && floorFiles=$(taskset -c "$one" "$bin/files_floor" "$work/one" "$work/floor" "$repeat")
   c=$(printf '%s\n' "${combined[@]}" | median); s=$(printf '%s\n' "${single[@]}" | median)
   w=$(printf '%s\n' "${workers[@]}" | median); j=$(printf '%s\n' "${combinedJobs[@]}" | median)
   say ""
@@ -108,6 +113,15 @@ for format in pdf json; do
   say "   per-owner jobs 1 / combined $(ratio "$s" "$c")   (goal <= 1.1)"
   say "   combined jobs $jobs / one run   $(ratio "$j" "$c")"
 done
+
+say ""
+say "== floors of a file per owner"
+say "   file system, the per-owner JSON files: $floorFiles"
+taskset -c "$one" "$bin/bench_drawing" --benchmark_filter='BM_BareFiles/TextAndLogo/[02]/1/' --benchmark_repetitions="$repeat" \
+  --benchmark_report_aggregates_only=true 2>/dev/null >"$work/floor-one.txt" || true
+taskset -c "$many" "$bin/bench_drawing" --benchmark_filter="BM_BareFiles/TextAndLogo/2/$jobs/" \
+  --benchmark_repetitions="$repeat" --benchmark_report_aggregates_only=true 2>/dev/null >"$work/floor-many.txt" || true
+grep -h median "$work/floor-one.txt" "$work/floor-many.txt" | sed 's/^/   cairo: /' | tee -a "$results"
 
 say ""
 say "== peak memory, one worker (maximum resident set)"
