@@ -12,6 +12,12 @@
 
 namespace brackwell::testing {
 
+// The arguments `a` followed by `b`, to build a command line from its parts.
+inline std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 struct CommandResult {
     int exitStatus = -1;
     std::string out;

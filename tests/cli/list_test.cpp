@@ -13,11 +13,6 @@
 namespace brackwell::testing {
 namespace {
 
-std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 const std::string kSample = std::string(BRACKWELL_SHARED_FIXTURES) + "/mdb/host_sample";
 
 class ListSample : public ::testing::TestWithParam<std::string> {

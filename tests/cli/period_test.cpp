@@ -14,11 +14,6 @@
 namespace brackwell::testing {
 namespace {
 
-std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 struct PeriodCase {
     std::string name;
     int yearEndMonth;

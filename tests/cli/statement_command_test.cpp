@@ -22,11 +22,6 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> kPeriod = {"--from", "2004-04-01", "--to", "2005-03-31"};
 
-std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 // The logo path depends on where the build is; the expected file has a placeholder.
 std::string withLogoPlaceholder(std::string json) {
     const std::string logo = fs::canonical(BRACKWELL_BINARY_DIR).string() + "/reportlogo.bmp";

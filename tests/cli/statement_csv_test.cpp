@@ -17,11 +17,6 @@ namespace fs = std::filesystem;
 
 using Record = std::vector<std::pair<std::string, std::string>>;
 
-std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 const std::vector<std::string> kStatement = {"statement", "--from", "2004-04-01", "--to", "2005-03-31"};
 
 // A record as "block|account code|description|amount".

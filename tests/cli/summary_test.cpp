@@ -17,11 +17,6 @@
 namespace brackwell::testing {
 namespace {
 
-std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 const std::string kSample = std::string(BRACKWELL_SHARED_FIXTURES) + "/mdb/host_sample";
 const std::vector<std::string> kYear = {"--from", "2004-06-01", "--to", "2005-05-31"};
 
