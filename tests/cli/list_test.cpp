@@ -87,6 +87,8 @@ class ListErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ListErrors, SayWhatIsWrong) {
     CliSandbox sandbox;
+    // Without --data the command looks in the configured folder: one of the sandbox's own.
+    sandbox.writeUserSettings("[Settings]\napppath=" + sandbox.file("empty") + "\n");
     const std::string data = sandbox.writeDatabase();
     std::vector<std::string> arguments;
     for (std::string argument : GetParam().arguments) arguments.push_back(argument == "{data}" ? data : argument);
