@@ -54,7 +54,7 @@ protected:
         return expected;
     }
 
-    // Runs SQL on the file in another process, the sqlite3 shell, as the host writing it.
+    // Runs SQL on the file through a connection of its own, as the host writing it.
     // A writer with its own connection meets the same file locks as another process would.
     void changeFromAnotherConnection(const std::string& sql) const {
         try {
