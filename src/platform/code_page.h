@@ -11,8 +11,9 @@ namespace brackwell::platform {
 bool convertsCodePage(int codePage);
 
 // Appends the bytes, text in `codePage` (one that convertsCodePage accepts), to `out` as
-// UTF-8. A byte the code page does not define, or a character cut short at the end, becomes
-// U+FFFD.
+// UTF-8. A character cut short at the end becomes U+FFFD. A byte the code page does not
+// define is the system's to map: U+FFFD through iconv, while Windows maps the five undefined
+// bytes of code page 1252 to the C1 controls of the same number.
 void appendFromCodePage(int codePage, const unsigned char* bytes, std::size_t size, std::string& out);
 
 }  // namespace brackwell::platform
