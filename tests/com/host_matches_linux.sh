@@ -8,7 +8,8 @@
 #
 # A DATABASE is an SQLite file or a Jet file (.mdb) beside its SQLite twin of the same name
 # (.db), from which its list of properties is read. Both run in the same locale (C.UTF-8,
-# which Wine reads as en-US). Exits 77 (skipped) when the Linux command has not been built.
+# which Wine reads as en-US). Exits 77 (skipped) when the Linux command has not been built
+# or a database is missing.
 # Needs sqlite3.
 set -euo pipefail
 runner=$1 prefix=$2 windows_bin=$3 linux_cli=$4
@@ -17,6 +18,12 @@ if [ ! -x "$linux_cli" ]; then
   echo "skipped: the Linux command $linux_cli is not built (cmake --build --preset default)"
   exit 77
 fi
+for database in "$@"; do
+  if [ ! -f "$database" ] || [ ! -f "${database%.*}.db" ]; then
+    echo "skipped: the shared fixtures are missing: $database (expected in ../shared/fixtures/mdb)"
+    exit 77
+  fi
+done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Runs late_bound.vbs under cscript against the registered DLLs and a sample database, and
-# passes when the script's closing line says that nothing failed.
+# passes when the script's closing line says that nothing failed; exits 77 (skipped) when the
+# database is missing.
 #
 #   late_bound.sh RUNNER PREFIX WINDOWS_BIN DATABASE
 set -euo pipefail
 runner=$1 prefix=$2 windows_bin=$3 database=$4
+if [ ! -f "$database" ]; then
+  echo "skipped: the shared fixtures are missing: $database (expected in ../shared/fixtures/mdb)"
+  exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 wine() { "$runner" "$prefix" "$@"; }
