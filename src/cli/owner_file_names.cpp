@@ -53,7 +53,9 @@ std::string safeFileStem(const std::string& code) {
         i += length;
     }
     if (stem.empty()) return "_";
-    if (stem.front() == '.') stem.front() = '_';
+    // A leading '-' reads as an option to most commands and as a formula to a spreadsheet
+    // (which index.csv would then have to mark, naming a file that is not there).
+    if (stem.front() == '.' || stem.front() == '-') stem.front() = '_';
     if (stem.back() == '.' || stem.back() == ' ') stem.back() = '_';
     if (isDeviceName(stem)) {
         const std::size_t dot = std::min(stem.find('.'), stem.size());

@@ -11,7 +11,7 @@ namespace brackwell::cli {
 
 // The code made safe for a file name, without an extension: ASCII letters, digits, '-',
 // '_' and '.' and other valid UTF-8 stay; any other character becomes '_', as does a
-// leading dot or a trailing dot or blank; a device name (CON, NUL, COM1 ...) gets a '_'
+// leading dot or '-' or a trailing dot or blank; a device name (CON, NUL, COM1 ...) gets a '_'
 // after it; at most 100 bytes; never empty ("_").
 std::string safeFileStem(const std::string& code);
 

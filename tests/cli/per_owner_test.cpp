@@ -190,8 +190,9 @@ TEST_F(PerOwner, EachFileIsNumberedOnItsOwn) {
     EXPECT_NE(readFile(dir + "/BAKER.txt").find("Page 1 of 1"), std::string::npos);
 }
 
-// Codes that would climb out of the folder, name a device or a hidden file, are empty,
-// too long, or come out the same once made safe each get a name of their own in DIR.
+// Codes that would climb out of the folder, name a device or a hidden file, begin like an
+// option, are empty, too long, or come out the same once made safe each get a name of their
+// own in DIR.
 TEST_F(PerOwner, HostileOwnerCodesGetSafeDistinctNames) {
     const std::string a100(100, 'A');
     std::string change;
@@ -199,7 +200,7 @@ TEST_F(PerOwner, HostileOwnerCodesGetSafeDistinctNames) {
     for (const std::string& code : {std::string("../x"), std::string("CON"), std::string(""), std::string(".hidden"),
                                     std::string(300, 'A') + "1", std::string(300, 'A') + "2", std::string("a/b"),
                                     std::string("a:b"), std::string("a_b"), std::string("index"),
-                                    std::string("NUL.txt")}) {
+                                    std::string("NUL.txt"), std::string("-X")}) {
         const std::string property = "H" + std::to_string(++n);
         change += "INSERT INTO owner (code, name) VALUES ('" + code + "', 'Owner " + property + "');";
         change += "INSERT INTO property VALUES ('" + property + "', '" + code + "', '', '', '', 36000, 0, 0, 'SL', 0);";
@@ -211,7 +212,7 @@ TEST_F(PerOwner, HostileOwnerCodesGetSafeDistinctNames) {
     ASSERT_EQ(result.exitStatus, 0) << describe(result);
 
     const std::vector<std::string> expected = {a100 + "-2.csv", a100 + ".csv", "ADAMS.csv", "BAKER.csv", "CON_.csv",
-                                               "NUL_.txt.csv", "_._x.csv", "_.csv", "_hidden.csv", "a_b-2.csv",
+                                               "NUL_.txt.csv", "_._x.csv", "_.csv", "_X.csv", "_hidden.csv", "a_b-2.csv",
                                                "a_b-3.csv", "a_b.csv", "index-2.csv", "index.csv"};
     EXPECT_EQ(names(folderContent(dir)), expected);
     EXPECT_FALSE(fs::exists(sandbox_.file("x.csv")));
@@ -222,6 +223,9 @@ TEST_F(PerOwner, HostileOwnerCodesGetSafeDistinctNames) {
     EXPECT_EQ(fileOf["a:b"], "a_b-2.csv");
     EXPECT_EQ(fileOf["a_b"], "a_b-3.csv");
     EXPECT_EQ(fileOf["index"], "index-2.csv");
+    // The index marks a code that a spreadsheet would take for a formula; the file it
+    // names is the one written.
+    EXPECT_EQ(fileOf["'-X"], "_X.csv");
     EXPECT_EQ(fileOf[std::string(300, 'A') + "2"], a100 + "-2.csv");
     for (const auto& [code, file] : fileOf) {
         const auto lines = csvRecords(readFile(dir + "/" + file));
