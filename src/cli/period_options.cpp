@@ -12,9 +12,11 @@ namespace brackwell::cli {
 
 namespace {
 
-// The first year a named period may fall in: its financial year then begins in a year the
-// component's dates hold.
+// The years a named period may fall in: its financial year then begins in a year the
+// component's dates hold, and the day after its year end (from which the component works
+// out a year's start) is a date too.
 constexpr int kFirstYear = 1000;
+constexpr int kLastYear = 9998;
 
 bool digits(const std::string& text, std::size_t from, std::size_t count) {
     if (from + count > text.size()) return false;
@@ -28,10 +30,15 @@ bool digits(const std::string& text, std::size_t from, std::size_t count) {
     throw UsageError(option + " '" + text + "' is not a period: write it as " + form);
 }
 
-// The year that `text` starts with, from the year 1000 on.
+// The year that `text` starts with, from kFirstYear to kLastYear.
 int leadingYear(const std::string& text, const std::string& option, const std::string& form) {
-    if (!digits(text, 0, 4) || std::stoi(text.substr(0, 4)) < kFirstYear) notAPeriod(option, text, form);
-    return std::stoi(text.substr(0, 4));
+    if (!digits(text, 0, 4)) notAPeriod(option, text, form);
+    const int year = std::stoi(text.substr(0, 4));
+    if (year < kFirstYear || year > kLastYear) {
+        throw UsageError(option + " '" + text + "' is not a period: name a year from " + std::to_string(kFirstYear) +
+                         " to " + std::to_string(kLastYear) + ", or give other days with --from and --to");
+    }
+    return year;
 }
 
 }  // namespace

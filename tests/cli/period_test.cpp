@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         PeriodCase{"LastQuarter", 3, {"--quarter", "2004-q4"}, "1 October 2004 to 31 December 2004"},
         PeriodCase{"LeapFebruary", 3, {"--month", "2004-02"}, "1 February 2004 to 29 February 2004"},
         PeriodCase{"December", 3, {"--month", "2004-12"}, "1 December 2004 to 31 December 2004"},
+        PeriodCase{"TheLastYearThatCanBeNamed", 12, {"--year", "9998"}, "1 January 9998 to 31 December 9998"},
+        PeriodCase{"TheFirstYearThatCanBeNamed", 3, {"--month", "1000-01"}, "1 January 1000 to 31 January 1000"},
         PeriodCase{"FromTo", 3, {"--from", "2004-05-02", "--to", "2004-05-03"}, "2 May 2004 to 3 May 2004"}),
     [](const ::testing::TestParamInfo<PeriodCase>& info) { return info.param.name; });
 
@@ -120,6 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"MonthAndYearToDate", {"--month", "2005-01", "--ytd"}, 2, "--month, --ytd cannot be combined"},
         ErrorCase{"FromAlone", {"--from", "2004-04-01"}, 2, "--from needs its other end: give both --from and --to"},
         ErrorCase{"ShortYear", {"--year", "05"}, 2, "--year '05' is not a period: write it as YYYY, such as 2025"},
+        ErrorCase{"TheCalendarsLastYear", {"--year", "9999"}, 2,
+                  "--year '9999' is not a period: name a year from 1000 to 9998, or give other days with --from and --to"},
+        ErrorCase{"TheCalendarsLastQuarter", {"--quarter", "9999-Q4"}, 2, "--quarter '9999-Q4' is not a period: name a year"},
+        ErrorCase{"BeforeTheFirstYear", {"--month", "0999-12"}, 2, "--month '0999-12' is not a period: name a year"},
         ErrorCase{"QuarterFive", {"--quarter", "2005-Q5"}, 2, "--quarter '2005-Q5' is not a period"},
         ErrorCase{"MonthThirteen", {"--month", "2005-13"}, 2, "--month '2005-13' is not a period"},
         ErrorCase{"MonthWithoutDash", {"--month", "200501"}, 2, "--month '200501' is not a period"},
