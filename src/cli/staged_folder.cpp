@@ -89,6 +89,9 @@ void StagedFolder::commit(const std::vector<std::pair<fs::path, std::string>>& f
     if (!ec) fs::create_directories(replaced, ec);
     if (ec) throw RunFailure("cannot prepare the statements for " + target_.string() + ": " + ec.message());
 
+    // A second interrupt now would remove the private folder, and with it the files
+    // replaced so far: it waits until every move is done or undone.
+    const pagewright::ProgramEndHeld held;
     std::vector<Move> done;
     auto move = [&](const fs::path& from, const fs::path& to) {
         fs::rename(from, to, ec);

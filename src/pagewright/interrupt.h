@@ -33,6 +33,18 @@ bool interruptRequested();
 // Ctrl-C would.
 void noteInterrupt();
 
+// While one lives, an interrupt that would end the program waits until the last is gone,
+// and then ends it: for a step that must not stop half-way, such as moving a run's files
+// into place and the files they replace into a temporary folder, to be put back should a
+// move fail.
+class ProgramEndHeld {
+public:
+    ProgramEndHeld();
+    ~ProgramEndHeld();
+    ProgramEndHeld(const ProgramEndHeld&) = delete;
+    ProgramEndHeld& operator=(const ProgramEndHeld&) = delete;
+};
+
 // The terminal settings to put back on `fd` before a second interrupt ends the program;
 // nullptr forgets them.
 void setTerminalToRestore(int fd, const termios* settings);

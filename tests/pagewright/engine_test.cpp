@@ -600,5 +600,31 @@ TEST_F(EngineTest, SecondCtrlCEndsTheProgram) {
         ::testing::KilledBySignal(SIGINT), "");
 }
 
+// A step held against the program's end runs to its end through a second Ctrl-C; the
+// program then ends by it, the registered temporary folder removed.
+TEST(ProgramEndHeld, ASecondCtrlCWaitsForTheHeldStepAndThenEndsTheProgram) {
+    // Forked, so that the program ended sees this test's folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    TempDir dir;
+    const std::string temporary = dir.file("staging");
+    std::filesystem::create_directory(temporary);
+    brackwell::testing::writeFile(temporary + "/replaced.pdf", "the earlier statement");
+    EXPECT_EXIT(
+        {
+            InterruptWatch watch;
+            RemovedOnInterrupt removal(temporary);
+            {
+                ProgramEndHeld held;
+                std::raise(SIGINT);
+                std::raise(SIGINT);
+                brackwell::testing::writeFile(dir.file("step-done"), "");
+            }
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGINT), "");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("step-done")));
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+}
+
 }  // namespace
 }  // namespace pagewright

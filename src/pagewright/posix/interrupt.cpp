@@ -39,6 +39,9 @@ std::atomic<int> interruptedFlag{0};
 volatile std::sig_atomic_t terminalFd = -1;
 termios terminalSettings{};
 std::atomic<int> watches{0};
+// ProgramEndHeld objects alive, and the signal that would have ended the program meanwhile.
+std::atomic<int> endHolds{0};
+std::atomic<int> heldSignal{0};
 std::mutex installing;
 std::array<struct sigaction, kSignals.size()> previousActions{};
 std::array<bool, kSignals.size()> handled{};
@@ -94,7 +97,10 @@ void onSignal(int signal) {
     if (signal != SIGPIPE && interruptedFlag == 0) {
         interruptedFlag = 1;
     } else {
-        endProgram(signal);
+        // Noted before the holds are read: a hold that ends meanwhile finds it and ends
+        // the program itself.
+        heldSignal = signal;
+        if (endHolds.load() == 0) endProgram(signal);
     }
     errno = savedErrno;
 }
@@ -131,6 +137,13 @@ bool InterruptWatch::interrupted() const { return interruptedFlag != 0; }
 bool interruptRequested() { return watches.load() > 0 && interruptedFlag != 0; }
 
 void noteInterrupt() { onSignal(SIGINT); }
+
+ProgramEndHeld::ProgramEndHeld() { ++endHolds; }
+
+ProgramEndHeld::~ProgramEndHeld() {
+    if (--endHolds > 0) return;
+    if (const int signal = heldSignal.exchange(0); signal != 0) endProgram(signal);
+}
 
 void setTerminalToRestore(int fd, const termios* settings) {
     terminalFd = -1;

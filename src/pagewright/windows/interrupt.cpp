@@ -12,6 +12,8 @@ namespace {
 
 volatile LONG interruptedFlag = 0;
 LONG watches = 0;
+// ProgramEndHeld objects alive.
+volatile LONG endHolds = 0;
 
 // The temporary paths to remove when the console ends the program. Console control
 // handlers run on a thread of their own, so the list is locked.
@@ -32,6 +34,8 @@ void removeRegistered() {
 BOOL WINAPI onConsoleControl(DWORD event) {
     const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
     if (interrupt && ::InterlockedExchange(&interruptedFlag, 1) == 0) return TRUE;
+    // The handler runs on a thread of its own: it waits there for held steps to finish.
+    while (::InterlockedCompareExchange(&endHolds, 0, 0) > 0) ::Sleep(10);
     removeRegistered();
     return FALSE;
 }
@@ -54,6 +58,10 @@ bool InterruptWatch::interrupted() const { return interruptedFlag != 0; }
 bool interruptRequested() { return watches > 0 && interruptedFlag != 0; }
 
 void noteInterrupt() { ::InterlockedExchange(&interruptedFlag, 1); }
+
+ProgramEndHeld::ProgramEndHeld() { ::InterlockedIncrement(&endHolds); }
+
+ProgramEndHeld::~ProgramEndHeld() { ::InterlockedDecrement(&endHolds); }
 
 void setTerminalToRestore(int, const termios*) {}
 
