@@ -141,8 +141,9 @@ TEST_F(PerOwnerFault, ACancelInTheMiddleLeavesNothingBehind) {
     command.arguments = {kBinary, "statement", "--all", "--data", data, "--home", BRACKWELL_BINARY_DIR, "--from",
                          "2004-04-01", "--to", "2005-03-31", "--per-owner", folder, "--jobs", "2"};
     testing::RunningCommand running(command);
-    // Interrupted once a few owners' files are written into the private folder, which may
-    // not have its work folder yet when it is first seen.
+    // Interrupted once the workers have begun a few folders of owners' files (a folder per
+    // 64 owners) in the private folder, which may not have its work folder yet when it is
+    // first seen.
     auto written = [&] {
         for (const std::string& name : listFolder(out_.path().string())) {
             std::error_code notYet;
