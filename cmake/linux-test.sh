@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a test program of the Linux build against this Windows build, which names itself in
 # the environment. Exits 77, which ctest counts as skipped, when there is no Linux build,
-# and when every test the program ran skipped.
+# and when every test the program ran skipped (the build runs one test at a time).
 #
 #   linux-test.sh LINUX_TEST [GTEST_ARGUMENT...]
 set -euo pipefail
