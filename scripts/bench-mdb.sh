@@ -16,6 +16,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$(pwd)
+script=bench-mdb.sh
+source scripts/bench-lib.sh
 
 repeat=7
 cpu=$(($(nproc) - 1))
@@ -31,20 +33,11 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-for tool in xz taskset; do
-  command -v "$tool" >/dev/null || { echo "bench-mdb.sh: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
-done
+require_tools xz taskset
 fixtures=$source_dir/../shared/fixtures/mdb
 [ -f "$fixtures/host_2000.mdb.xz" ] || { echo "bench-mdb.sh: $fixtures/host_2000.mdb.xz is absent" >&2; exit 1; }
 
-if [ -z "$build" ]; then
-  cmake --preset bench >/dev/null
-  build=$source_dir/build-bench
-else
-  cmake --preset bench -B "$build" >/dev/null
-fi
-cmake --build "$build" --target brackwell_cli layouts open_database >/dev/null
-bin=$build/bin
+build_targets brackwell_cli layouts open_database
 
 mkdir -p "$work"
 for kind in mdb db; do
@@ -60,8 +53,6 @@ seconds() {
   end=$(date +%s%N)
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", (b - a) / 1e9 }'
 }
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-least() { sort -g | head -1; }
 ratio() { awk -v m="$1" -v i="$2" -v d="$3" 'BEGIN { printf "%.3f", (m - i) / d }'; }
 summary() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "median %.3f (min %.3f, max %.3f)", m, v[1], v[NR] }'; }
 

@@ -23,6 +23,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$(pwd)
+script=bench-month-end.sh
+source scripts/bench-lib.sh
 
 repeat=5
 cpu=1
@@ -37,9 +39,7 @@ while [ $# -gt 0 ]; do
     *) echo "bench-month-end.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
-for tool in sqlite3 taskset /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "bench-month-end.sh: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
-done
+require_tools sqlite3 taskset /usr/bin/time
 jobs=8
 if [ "$(nproc)" -lt $((cpu + jobs)) ]; then
   jobs=$(($(nproc) - cpu))
@@ -49,18 +49,10 @@ fi
 one=$cpu
 many=$cpu-$((cpu + jobs - 1))
 
-if [ -z "$build" ]; then
-  cmake --preset bench >/dev/null
-  build=$source_dir/build-bench
-else
-  cmake --preset bench -B "$build" >/dev/null
-fi
-cmake --build "$build" --target brackwell_cli layouts generate_data brackwell_sql_trace files_floor bench_drawing >/dev/null
-bin=$build/bin
+build_targets brackwell_cli layouts generate_data brackwell_sql_trace files_floor bench_drawing
 mkdir -p "$work"
 results=$work/results.txt
 : >"$results"
-say() { echo "$*" | tee -a "$results"; }
 
 # Elapsed seconds and peak resident kB of a command pinned to `cpus`, on one line.
 measure() {
@@ -69,7 +61,6 @@ measure() {
   /usr/bin/time -f "%e %M" -o "$work/time.out" taskset -c "$cpus" "$@" >/dev/null 2>>"$work/stderr.log"
   cat "$work/time.out"
 }
-median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 spread() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.2f s (min %.2f, max %.2f)", m, v[1], v[NR] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.0f MiB", k / 1024 }'; }
@@ -121,7 +112,9 @@ taskset -c "$one" "$bin/bench_drawing" --benchmark_filter='BM_BareFiles/TextAndL
   --benchmark_report_aggregates_only=true 2>/dev/null >"$work/floor-one.txt" || true
 taskset -c "$many" "$bin/bench_drawing" --benchmark_filter="BM_BareFiles/TextAndLogo/2/$jobs/" \
   --benchmark_repetitions="$repeat" --benchmark_report_aggregates_only=true 2>/dev/null >"$work/floor-many.txt" || true
-grep -h median "$work/floor-one.txt" "$work/floor-many.txt" | sed 's/^/   cairo: /' | tee -a "$results"
+# The medians of several rounds; a single round's own line.
+grep -h -E '^BM_[^ ]*(_median|/real_time) ' "$work/floor-one.txt" "$work/floor-many.txt" | sed 's/^/   cairo: /' |
+  tee -a "$results"
 
 say ""
 say "== peak memory, one worker (maximum resident set)"

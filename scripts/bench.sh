@@ -26,6 +26,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$(pwd)
+script=bench.sh
+source scripts/bench-lib.sh
 
 sizes="500 2000 8000"
 repeat=5
@@ -45,27 +47,13 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-for tool in sqlite3 mdb-export mdb-tables pdfinfo taskset xz /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "bench.sh: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
-done
-
-if [ -z "$build" ]; then
-  cmake --preset bench >/dev/null
-  build=$source_dir/build-bench
-else
-  cmake --preset bench -B "$build" >/dev/null
-fi
-cmake --build "$build" --target brackwell_cli layouts generate_data brackwell_sql_trace prepared_floor open_database \
-  bench_hot_paths bench_drawing >/dev/null
-bin=$build/bin
+require_tools sqlite3 mdb-export mdb-tables pdfinfo taskset xz /usr/bin/time
+build_targets brackwell_cli layouts generate_data brackwell_sql_trace prepared_floor open_database bench_hot_paths \
+  bench_drawing
 mkdir -p "$work"
 results=$work/results.txt
 : >"$results"
 
-say() { echo "$*" | tee -a "$results"; }
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-least() { sort -g | head -1; }
-most() { sort -g | tail -1; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 sum() { awk -v a="$1" -v b="$2" 'BEGIN { print a + b }'; }
 # The ratio of each round's own pair of runs, one a line: array $1 over array $2 (plus $3).
