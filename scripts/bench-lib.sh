@@ -2,6 +2,18 @@
 # and their statistics. The caller sets `script` (its name, for messages), `source_dir`,
 # `build` (empty for build-bench/) and, for say, `results`.
 
+# Takes one of the options every benchmark has, from "$1" and its value "$2": --repeat N,
+# --cpu N, --work DIR or --build DIR, setting repeat, cpu, work or build; false for any other.
+common_option() {
+  case "$1" in
+    --repeat) repeat=$2 ;;
+    --cpu) cpu=$2 ;;
+    --work) work=$2 ;;
+    --build) build=$2 ;;
+    *) return 1 ;;
+  esac
+}
+
 # Stops with a message naming the first of the tools given that is missing.
 require_tools() {
   local tool

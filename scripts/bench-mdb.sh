@@ -24,13 +24,8 @@ cpu=$(($(nproc) - 1))
 work=${TMPDIR:-/tmp}/brackwell-bench-mdb
 build=""
 while [ $# -gt 0 ]; do
-  case "$1" in
-    --repeat) repeat=$2; shift 2 ;;
-    --cpu) cpu=$2; shift 2 ;;
-    --work) work=$2; shift 2 ;;
-    --build) build=$2; shift 2 ;;
-    *) echo "bench-mdb.sh: unknown option $1" >&2; exit 2 ;;
-  esac
+  common_option "$@" || { echo "$script: unknown option $1" >&2; exit 2; }
+  shift 2
 done
 
 require_tools xz taskset

@@ -31,13 +31,8 @@ cpu=1
 work=${TMPDIR:-/tmp}/brackwell-bench-month-end
 build=""
 while [ $# -gt 0 ]; do
-  case "$1" in
-    --repeat) repeat=$2; shift 2 ;;
-    --cpu) cpu=$2; shift 2 ;;
-    --work) work=$2; shift 2 ;;
-    --build) build=$2; shift 2 ;;
-    *) echo "bench-month-end.sh: unknown option $1" >&2; exit 2 ;;
-  esac
+  common_option "$@" || { echo "$script: unknown option $1" >&2; exit 2; }
+  shift 2
 done
 require_tools sqlite3 taskset /usr/bin/time
 jobs=8

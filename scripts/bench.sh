@@ -36,14 +36,11 @@ mdb=0
 work=${TMPDIR:-/tmp}/brackwell-bench
 build=""
 while [ $# -gt 0 ]; do
+  if common_option "$@"; then shift 2; continue; fi
   case "$1" in
     --sizes) sizes=$2; shift 2 ;;
-    --repeat) repeat=$2; shift 2 ;;
-    --cpu) cpu=$2; shift 2 ;;
     --mdb) mdb=1; shift ;;
-    --work) work=$2; shift 2 ;;
-    --build) build=$2; shift 2 ;;
-    *) echo "bench.sh: unknown option $1" >&2; exit 2 ;;
+    *) echo "$script: unknown option $1" >&2; exit 2 ;;
   esac
 done
 
