@@ -2,10 +2,9 @@
 // The ways a sub-command ends early, each with its exit status: arguments the user must
 // correct (2), a run that failed or that the component reported failing (1), and a run the
 // user cancelled with Ctrl-C or a signal (130, as a shell reports an interrupted command).
-// The message is one line that says what is wrong and how to fix it, or what the cancel left.
+// The command raises the office layer's run errors for all three.
 
-#include <stdexcept>
-#include <string>
+#include "office/run_error.h"
 
 namespace brackwell::cli {
 
@@ -14,31 +13,19 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitCancelled = 130;
 
-class CommandError : public std::runtime_error {
-public:
-    CommandError(int exitStatus, const std::string& message) : std::runtime_error(message), exitStatus_(exitStatus) {}
-    int exitStatus() const noexcept { return exitStatus_; }
+using office::RunCancelled;
+using office::RunError;
+using office::RunFailure;
+using office::UsageError;
 
-private:
-    int exitStatus_;
-};
-
-// Bad arguments: exit status 2.
-class UsageError : public CommandError {
-public:
-    explicit UsageError(const std::string& message) : CommandError(kExitUsage, message) {}
-};
-
-// The work failed: exit status 1.
-class RunFailure : public CommandError {
-public:
-    explicit RunFailure(const std::string& message) : CommandError(kExitFailure, message) {}
-};
-
-// The user cancelled the run: exit status 130.
-class RunCancelled : public CommandError {
-public:
-    explicit RunCancelled(const std::string& message) : CommandError(kExitCancelled, message) {}
-};
+// The exit status of a run that ended with `error`.
+inline int exitStatusOf(const RunError& error) {
+    switch (error.kind()) {
+        case RunError::Kind::Usage: return kExitUsage;
+        case RunError::Kind::Failure: return kExitFailure;
+        case RunError::Kind::Cancelled: return kExitCancelled;
+    }
+    return kExitFailure;
+}
 
 }  // namespace brackwell::cli

@@ -13,11 +13,11 @@
 #include "cli/command_error.h"
 #include "cli/date_arguments.h"
 #include "cli/demo_data.h"
-#include "cli/host_database.h"
 #include "cli/run_scope.h"
-#include "cli/statement_host.h"
 #include "core/error.h"
 #include "data/query_helpers.h"
+#include "office/host_database.h"
+#include "office/statement_host.h"
 #include "pagewright/interrupt.h"
 
 namespace brackwell::cli {
@@ -75,25 +75,25 @@ void run(const std::string& dir) {
 
     std::unique_ptr<RunScope> scope = RunScope::forDataFolder(folder.string());
     demo::Period year = demo::latestFullYear();
-    StatementRequest request;
+    office::StatementRequest request;
     request.dateFrom = year.from;
     request.dateTo = year.to;
     request.fromText = longDate(year.from);
     request.toText = longDate(year.to);
     std::vector<std::string> codes =
-        HostDatabase::open("The sample database was just written; run the demo again").propertyCodes();
+        office::HostDatabase::open("The sample database was just written; run the demo again").propertyCodes();
     request.selection = SqlList(codes);
     request.propertyCount = codes.size();
 
-    request.presentation = Presentation::File;
+    request.presentation = office::Presentation::File;
     request.outputPath = (folder / "statement.pdf").string();
-    for (const std::string& file : runStatement(request)) std::cerr << "brackwell: wrote " << file << "\n";
+    for (const std::string& file : office::runStatement(request)) std::cerr << "brackwell: wrote " << file << "\n";
 
     std::cerr << "brackwell: the statement from " << request.fromText << " to " << request.toText << " for all "
               << codes.size() << " properties follows\n";
-    request.presentation = Presentation::Preview;
+    request.presentation = office::Presentation::Preview;
     request.outputPath.clear();
-    runStatement(request);
+    office::runStatement(request);
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 
 #include "cli/command_error.h"
 #include "cli/data_location.h"
-#include "cli/host_database.h"
-#include "cli/owners.h"
-#include "cli/statement_host.h"
+#include "office/host_database.h"
+#include "office/owners.h"
+#include "office/statement_host.h"
 #include "pagewright/csv_writer.h"
 
 namespace brackwell::cli {
@@ -77,19 +77,21 @@ void print(const Table& table, const ListArguments& args, const std::string& nam
     }
 }
 
-void warnUnknown(const std::vector<std::string>& asked, const std::vector<OwnerListing>& owners) {
+void warnUnknown(const std::vector<std::string>& asked, const std::vector<office::OwnerListing>& owners) {
     for (const std::string& code : asked) {
         const bool known = std::any_of(owners.begin(), owners.end(),
-                                       [&](const OwnerListing& owner) { return sameCode(owner.code, code); });
+                                       [&](const office::OwnerListing& owner) {
+                                           return office::sameCode(owner.code, code);
+                                       });
         if (!known) std::cerr << "brackwell: warning: there is no owner " << code << " in the database\n";
     }
 }
 
-Table ownersTable(HostDatabase& database, const ListArguments& args) {
+Table ownersTable(office::HostDatabase& database, const ListArguments& args) {
     Table table{{"code", "name", "properties"}, {}};
-    const std::vector<OwnerListing> owners = listOwners(database, args.owners);
+    const std::vector<office::OwnerListing> owners = office::listOwners(database, args.owners);
     warnUnknown(args.owners, owners);
-    for (const OwnerListing& owner : owners) {
+    for (const office::OwnerListing& owner : owners) {
         const std::string name = owner.hasRow || args.json || args.csv ? owner.name : "(not in the owner table)";
         table.rows.push_back({owner.code, name, std::to_string(owner.properties)});
         table.json.push_back({{"code", owner.code},
@@ -99,10 +101,10 @@ Table ownersTable(HostDatabase& database, const ListArguments& args) {
     return table;
 }
 
-Table propertiesTable(HostDatabase& database, const ListArguments& args) {
+Table propertiesTable(office::HostDatabase& database, const ListArguments& args) {
     Table table{{"code", "owner", "address1", "address2", "address3"}, {}};
-    if (!args.owners.empty()) warnUnknown(args.owners, listOwners(database, args.owners));
-    for (const PropertyListing& property : listProperties(database, args.owners)) {
+    if (!args.owners.empty()) warnUnknown(args.owners, office::listOwners(database, args.owners));
+    for (const office::PropertyListing& property : office::listProperties(database, args.owners)) {
         table.rows.push_back({property.code, property.owner, property.address[0], property.address[1],
                               property.address[2]});
         table.json.push_back({{"code", property.code},
@@ -126,11 +128,11 @@ Table propertiesTable(HostDatabase& database, const ListArguments& args) {
 void run(const ListArguments& args) {
     if (static_cast<int>(args.json) + static_cast<int>(args.csv) + static_cast<int>(args.codes) > 1)
         throw UsageError("--json, --csv and --codes cannot be combined; give one of them");
-    if (args.homeOption->count() > 0) useHome(args.home);
+    if (args.homeOption->count() > 0) office::useHome(args.home);
     if (args.what == "layouts") {
         if (!args.owners.empty()) throw UsageError("--owner lists owners' properties; layouts have no owner");
         Table table{{"layout"}, {}};
-        for (const std::string& layout : availableLayouts()) {
+        for (const std::string& layout : office::availableLayouts()) {
             table.rows.push_back({layout});
             table.json.push_back(layout);
         }
@@ -138,7 +140,7 @@ void run(const ListArguments& args) {
         return;
     }
     std::unique_ptr<RunScope> scope = args.location.scope();
-    HostDatabase database = HostDatabase::open(args.location.remedy());
+    office::HostDatabase database = office::HostDatabase::open(args.location.remedy());
     database.requireTables({"owner", "property"});
     print(args.what == "owners" ? ownersTable(database, args) : propertiesTable(database, args), args, args.what);
 }

@@ -13,7 +13,6 @@
 
 #include "cli/command_error.h"
 #include "cli/demo_command.h"
-#include "cli/error_text.h"
 #include "cli/list_command.h"
 #include "cli/settings_command.h"
 #include "cli/standard_output.h"
@@ -22,6 +21,7 @@
 #include "cli/unknown_option.h"
 #include "cli/year_commands.h"
 #include "core/error.h"
+#include "office/error_text.h"
 #include "platform/locale.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -94,10 +94,10 @@ int runCommand(int argc, char** argv) {
             return fail(unknown->command, unknown->message, cli::kExitUsage);
         return fail(command, std::string(error.what()) + "; run '" + command + " --help' for how to use it",
                     cli::kExitUsage);
-    } catch (const cli::CommandError& error) {
-        return fail(commandName(app), error.what(), error.exitStatus());
+    } catch (const cli::RunError& error) {
+        return fail(commandName(app), error.what(), cli::exitStatusOf(error));
     } catch (const Error& error) {
-        return fail(commandName(app), cli::errorText(error), cli::kExitFailure);
+        return fail(commandName(app), office::errorText(error), cli::kExitFailure);
     } catch (const std::exception& error) {
         return fail(commandName(app), error.what(), cli::kExitFailure);
     }

@@ -71,7 +71,7 @@ std::vector<std::string> SelectionOptions::namedCodes() const {
     return *codes;
 }
 
-std::vector<std::string> SelectionOptions::codes(HostDatabase& database) const {
+std::vector<std::string> SelectionOptions::codes(office::HostDatabase& database) const {
     std::vector<std::string> codes;
     if (all_) {
         codes = database.propertyCodes();
@@ -93,7 +93,7 @@ std::vector<std::string> SelectionOptions::codes(HostDatabase& database) const {
         }
     } else {
         std::vector<std::string> named = namedCodes();
-        HostDatabase::CodeMatch match = database.matchPropertyCodes(named);
+        office::HostDatabase::CodeMatch match = database.matchPropertyCodes(named);
         if (match.found.empty()) {
             throw UsageError("none of the property codes " + fewNames(named) +
                              " is in the database; check the codes, or use --all for every property");

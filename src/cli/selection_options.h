@@ -8,7 +8,7 @@
 
 #include <CLI/App.hpp>
 
-#include "cli/host_database.h"
+#include "office/host_database.h"
 
 namespace brackwell::cli {
 
@@ -21,7 +21,7 @@ public:
     // The codes of the selected properties, in the database's spelling. Says on standard
     // error which codes it left out, which owners have no properties and which owner codes
     // have no owner row; a UsageError when nothing is left.
-    std::vector<std::string> codes(HostDatabase& database) const;
+    std::vector<std::string> codes(office::HostDatabase& database) const;
     // The --select text, when it was given: the host's own list form, to pass on unchanged.
     const std::string* selectText() const;
 

@@ -9,18 +9,19 @@
 #include "cli/command_error.h"
 #include "cli/data_location.h"
 #include "cli/date_arguments.h"
-#include "cli/host_database.h"
-#include "cli/owner_runner.h"
-#include "cli/owners.h"
-#include "cli/parallel_statement.h"
+#include "cli/jobs_option.h"
 #include "cli/period_options.h"
-#include "cli/per_owner.h"
 #include "cli/presentation_options.h"
 #include "cli/selection_options.h"
-#include "cli/staged_output.h"
-#include "cli/statement_csv.h"
-#include "cli/statement_host.h"
 #include "data/query_helpers.h"
+#include "office/host_database.h"
+#include "office/owner_runner.h"
+#include "office/owners.h"
+#include "office/parallel_statement.h"
+#include "office/per_owner.h"
+#include "office/staged_output.h"
+#include "office/statement_csv.h"
+#include "office/statement_host.h"
 #include "pagewright/interrupt.h"
 
 namespace brackwell::cli {
@@ -40,7 +41,7 @@ struct StatementArguments {
     std::string perOwner;
     std::string format = "pdf";
     bool force = false;
-    unsigned jobs = defaultJobs();
+    unsigned jobs = office::defaultJobs();
     // Which of the optional texts were given at all (an empty text is a choice too).
     CLI::Option* fromTextOption = nullptr;
     CLI::Option* toTextOption = nullptr;
@@ -49,26 +50,27 @@ struct StatementArguments {
     CLI::Option* jobsOption = nullptr;
 };
 
-StatementRequest request(const StatementArguments& args) {
-    StatementRequest request;
+office::StatementRequest request(const StatementArguments& args) {
+    office::StatementRequest request;
     request.allGroups = args.allGroups;
     request.layout = args.layout;
     if (args.presentation.toFile()) {
-        request.presentation = Presentation::File;
+        request.presentation = office::Presentation::File;
         request.outputPath = args.presentation.outputPath();
     } else if (args.presentation.printing()) {
-        request.presentation = Presentation::Printer;
+        request.presentation = office::Presentation::Printer;
         request.printerQueue = args.presentation.printer();
     }
     return request;
 }
 
 // The run over the database, once the arguments are known to be good.
-void runOnDatabase(const StatementArguments& args, StatementRequest& statement) {
+void runOnDatabase(const StatementArguments& args, office::StatementRequest& statement) {
     std::unique_ptr<RunScope> scope = args.location.scope();
-    HostDatabase database = HostDatabase::open(args.location.remedy());
-    database.requireTables(kStatementTables);
-    if (statement.presentation == Presentation::File) refuseOutputOverDatabase(statement.outputPath, database.file());
+    office::HostDatabase database = office::HostDatabase::open(args.location.remedy());
+    database.requireTables(office::kStatementTables);
+    if (statement.presentation == office::Presentation::File)
+        office::refuseOutputOverDatabase(statement.outputPath, database.file());
     const Period period = args.period.resolve(
         args.period.needsYearEndMonth() ? database.validYearEndMonth("give the period with --from and --to") : 0);
     statement.dateFrom = period.from;
@@ -79,24 +81,24 @@ void runOnDatabase(const StatementArguments& args, StatementRequest& statement) 
     statement.propertyCount = codes.size();
     statement.notices = database.notices();
     if (args.perOwnerOption->count() > 0) {
-        PerOwnerOptions options{args.perOwner, args.format, args.force, args.jobs, database.file()};
-        const std::string written = writePerOwner(statement, ownersOf(database, codes), options);
+        office::PerOwnerOptions options{args.perOwner, args.format, args.force, args.jobs, database.file()};
+        const std::string written = office::writePerOwner(statement, office::ownersOf(database, codes), options);
         std::cerr << "brackwell: wrote " << written << "\n";
         return;
     }
     std::vector<std::string> written;
-    if (statement.presentation == Presentation::File && isCsv(statement.outputPath)) {
-        written = writeStatementCsv(statement, ownersOf(database, codes), args.jobs);
-    } else if (statement.presentation == Presentation::File && args.jobsOption->count() > 0 && args.jobs > 1) {
+    if (statement.presentation == office::Presentation::File && isCsv(statement.outputPath)) {
+        written = office::writeStatementCsv(statement, office::ownersOf(database, codes), args.jobs);
+    } else if (statement.presentation == office::Presentation::File && args.jobsOption->count() > 0 && args.jobs > 1) {
         // With --jobs a file of every owner's statements is built on that many threads.
-        written = runStatementInParallel(statement, ownersOf(database, codes), args.jobs);
+        written = office::runStatementInParallel(statement, office::ownersOf(database, codes), args.jobs);
     } else {
         // --select reaches the component as it was given, once it is known to be a list.
         const std::string* select = args.selection.selectText();
         statement.selection = select ? *select : SqlList(codes);
         const bool optionsRowMissing = !database.hasOptionsRow();
         try {
-            written = runStatement(statement);
+            written = office::runStatement(statement);
         } catch (const RunFailure& failure) {
             if (!optionsRowMissing) throw;
             throw RunFailure(std::string(failure.what()) +
@@ -112,8 +114,8 @@ void run(const StatementArguments& args) {
     presentations.emplace_back(args.perOwnerOption->count() > 0, "--per-owner");
     requireAtMostOne(presentations, "presentation");
     args.period.check();
-    StatementRequest statement = request(args);
-    if (args.homeOption->count() > 0) useHome(args.home);
+    office::StatementRequest statement = request(args);
+    if (args.homeOption->count() > 0) office::useHome(args.home);
 
     // Watched from here on, so that an interrupt while the database is opened cancels too.
     pagewright::InterruptWatch interrupts;
@@ -124,7 +126,7 @@ void run(const StatementArguments& args) {
     } catch (...) {
         // A failure the interrupt brought about (a reading process ended by Ctrl-C) is the cancel.
         if (interrupts.interrupted())
-            throw RunCancelled(cancelMessage(0, statement.propertyCount, statement.presentation));
+            throw RunCancelled(office::cancelMessage(0, statement.propertyCount, statement.presentation));
         throw;
     }
 }
@@ -160,7 +162,7 @@ void addStatementCommand(CLI::App& app) {
             ->type_name("DIR");
     command->add_option("--format", args->format, "What --per-owner writes: pdf, png, json, txt or csv")
         ->type_name("FORMAT")
-        ->check(CLI::IsMember(perOwnerFormats()))
+        ->check(CLI::IsMember(office::perOwnerFormats()))
         ->needs(args->perOwnerOption)
         ->capture_default_str();
     command->add_flag("--force", args->force,

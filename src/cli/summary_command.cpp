@@ -8,18 +8,19 @@
 #include "cli/command_error.h"
 #include "cli/data_location.h"
 #include "cli/date_arguments.h"
-#include "cli/error_text.h"
-#include "cli/host_database.h"
-#include "cli/owner_runner.h"
-#include "cli/owners.h"
+#include "cli/jobs_option.h"
 #include "cli/period_options.h"
 #include "cli/presentation_options.h"
 #include "cli/selection_options.h"
-#include "cli/staged_output.h"
-#include "cli/statement_host.h"
-#include "cli/summary_report.h"
 #include "core/error.h"
 #include "data/lookup.h"
+#include "office/error_text.h"
+#include "office/host_database.h"
+#include "office/owner_runner.h"
+#include "office/owners.h"
+#include "office/staged_output.h"
+#include "office/statement_host.h"
+#include "office/summary_report.h"
 #include "pagewright/atomic_file.h"
 #include "pagewright/engine.h"
 #include "pagewright/interrupt.h"
@@ -39,18 +40,18 @@ struct SummaryArguments {
     PresentationOptions presentation;
     DataLocationOptions location;
     std::string home;
-    unsigned jobs = defaultJobs();
+    unsigned jobs = office::defaultJobs();
     CLI::Option* homeOption = nullptr;
 };
 
 // Shows, prints or writes the summary through the report engine, as the component
 // presents a statement: the preview waits until it is closed, and its print key builds
 // the summary again for the printer.
-void present(const SummaryArguments& args, const std::vector<OwnerFigures>& figures, const StatementRequest& request,
-             std::optional<StagedOutput>& staged) {
-    EngineOptions options = documentOptions("Owners' summary", request);
+void present(const SummaryArguments& args, const std::vector<office::OwnerFigures>& figures,
+             const office::StatementRequest& request, std::optional<office::StagedOutput>& staged) {
+    EngineOptions options = office::documentOptions("Owners' summary", request);
     if (staged) {
-        options.destination = destinationFor(args.presentation.outputPath());
+        options.destination = office::destinationFor(args.presentation.outputPath());
         options.outputPath = staged->stagingPath();
     } else if (args.presentation.printing()) {
         options.destination = destination::kPrinter;
@@ -59,7 +60,7 @@ void present(const SummaryArguments& args, const std::vector<OwnerFigures>& figu
     pagewright::Engine engine(options);
     auto build = [&] {
         engine.LoadLayout(OwnerStatement::LayoutPath(args.layout));
-        emitSummary(engine, figures, args.byProperty, request.fromText + " to " + request.toText);
+        office::emitSummary(engine, figures, args.byProperty, request.fromText + " to " + request.toText);
     };
     build();
     if (staged) {
@@ -81,27 +82,27 @@ void run(const SummaryArguments& args) {
     args.selection.check();
     requireAtMostOne(args.presentation.choices(), "presentation");
     args.period.check();
-    if (args.homeOption->count() > 0) useHome(args.home);
-    checkLayout(args.layout);
-    checkLayout("owner");
+    if (args.homeOption->count() > 0) office::useHome(args.home);
+    office::checkLayout(args.layout);
+    office::checkLayout("owner");
     const std::string& output = args.presentation.outputPath();
     const bool csv = args.presentation.toFile() && isCsv(output);
-    if (args.presentation.toFile() && !csv) destinationFor(output);
+    if (args.presentation.toFile() && !csv) office::destinationFor(output);
 
     std::unique_ptr<RunScope> scope = args.location.scope();
-    HostDatabase database = HostDatabase::open(args.location.remedy());
-    database.requireTables(kStatementTables);
-    if (args.presentation.toFile()) refuseOutputOverDatabase(output, database.file());
+    office::HostDatabase database = office::HostDatabase::open(args.location.remedy());
+    database.requireTables(office::kStatementTables);
+    if (args.presentation.toFile()) office::refuseOutputOverDatabase(output, database.file());
     const Period period = args.period.resolve(
         args.period.needsYearEndMonth() ? database.validYearEndMonth("give the period with --from and --to") : 0);
     const std::vector<std::string> codes = args.selection.codes(database);
     // Held until the output is in place, so that an interrupt after the statements were
     // built still writes nothing.
     pagewright::InterruptWatch interrupts;
-    std::optional<StagedOutput> staged;
+    std::optional<office::StagedOutput> staged;
     if (args.presentation.toFile()) staged.emplace(output);
 
-    StatementRequest request;
+    office::StatementRequest request;
     request.dateFrom = period.from;
     request.dateTo = period.to;
     request.fromText = longDate(period.from);
@@ -109,15 +110,16 @@ void run(const SummaryArguments& args) {
     request.allGroups = args.allGroups;
     request.propertyCount = codes.size();
     request.notices = database.notices();
-    const std::vector<OwnerFigures> figures = statementFigures(request, ownersOf(database, codes), args.jobs);
+    const std::vector<office::OwnerFigures> figures =
+        office::statementFigures(request, office::ownersOf(database, codes), args.jobs);
     try {
         if (csv) {
-            pagewright::writeFileAtomically(staged->stagingPath(), summaryCsv(figures, args.byProperty));
+            pagewright::writeFileAtomically(staged->stagingPath(), office::summaryCsv(figures, args.byProperty));
         } else {
             present(args, figures, request, staged);
         }
     } catch (const Error& error) {
-        throw RunFailure("the summary failed: " + errorText(error) + (staged ? "; no output was written" : ""));
+        throw RunFailure("the summary failed: " + office::errorText(error) + (staged ? "; no output was written" : ""));
     }
     if (staged) {
         if (interrupts.interrupted()) throw RunCancelled("cancelled while the summary was written; no output was written");

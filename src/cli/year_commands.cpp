@@ -13,11 +13,11 @@
 #include "cli/command_error.h"
 #include "cli/data_location.h"
 #include "cli/date_arguments.h"
-#include "cli/error_text.h"
-#include "cli/host_database.h"
 #include "cli/run_scope.h"
 #include "core/ole_date.h"
 #include "core/variant.h"
+#include "office/error_text.h"
+#include "office/host_database.h"
 
 namespace brackwell::cli {
 
@@ -48,7 +48,7 @@ struct YearEndMonthOption {
     int resolve() const {
         if (option->count() > 0) return month;
         std::unique_ptr<RunScope> scope = location.scope();
-        HostDatabase database = HostDatabase::open(location.remedy("--year-end-month M"));
+        office::HostDatabase database = office::HostDatabase::open(location.remedy("--year-end-month M"));
         database.requireTables({"options"});
         return database.validYearEndMonth("give --year-end-month M");
     }
@@ -114,7 +114,7 @@ YearFigures figuresOf(const DepreciationArguments& args, double purchase, int ye
                     figures.depreciation, yearEndMonth);
     } catch (const Error& error) {
         throw RunFailure("cannot work out the depreciation of " + args.costText + " at " + args.rateText +
-                         " %: " + errorText(error) + "; the cost is too large for the calculation");
+                         " %: " + office::errorText(error) + "; the cost is too large for the calculation");
     }
     return figures;
 }

@@ -1,0 +1,264 @@
+#include "office/owner_runner.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "component/clsReport.h"
+#include "core/error.h"
+#include "data/error_report.h"
+#include "data/query_helpers.h"
+#include "office/error_text.h"
+#include "office/owner_split_report.h"
+#include "office/run_error.h"
+#include "pagewright/atomic_file.h"
+#include "pagewright/engine.h"
+#include "pagewright/interrupt.h"
+#include "platform/clock.h"
+#include "platform/locale.h"
+#include "platform/memory.h"
+
+namespace brackwell::office {
+
+namespace {
+
+// Owners next to one another, built by one run of the component.
+struct Batch {
+    std::size_t first = 0;
+    std::size_t last = 0;  // one past
+};
+
+// Batches of owners of about `properties` properties each, so that the workers share the
+// run evenly while each run of the component serves many owners.
+std::vector<Batch> batchesOf(const std::vector<OwnerProperties>& owners, std::size_t properties) {
+    std::vector<Batch> batches;
+    std::size_t inBatch = 0;
+    for (std::size_t i = 0; i < owners.size(); ++i) {
+        if (batches.empty() || inBatch >= properties) {
+            batches.push_back({i, i});
+            inBatch = 0;
+        }
+        batches.back().last = i + 1;
+        inBatch += owners[i].properties.size();
+    }
+    return batches;
+}
+
+// Puts back the thread's engine creator it replaced.
+class ThreadEngine {
+public:
+    explicit ThreadEngine(EngineCreator creator) : previous_(registerEngineOnThread(kEngineProgId, std::move(creator))) {}
+    ~ThreadEngine() { registerEngineOnThread(kEngineProgId, std::move(previous_)); }
+    ThreadEngine(const ThreadEngine&) = delete;
+    ThreadEngine& operator=(const ThreadEngine&) = delete;
+
+private:
+    EngineCreator previous_;
+};
+
+// One run of the component over a batch's owners, each owner's statement into an engine
+// of its own; the outcome of every owner of the batch, in order.
+std::vector<OwnerOutcome> buildBatch(const OwnerJob& job, const std::vector<OwnerProperties>& owners, Batch batch,
+                                     const EngineCreator& engines, const pagewright::InterruptWatch& interrupts) {
+    const std::size_t count = batch.last - batch.first;
+    std::vector<OwnerOutcome> outcomes(count);
+    std::vector<bool> built(count, false);
+    // The boxes shown before each owner's statement began; those before the first owner's
+    // (opening the database, loading the accounts) count as the first owner's.
+    std::vector<std::size_t> boxesBefore(count + 1, 0);
+    std::size_t begun = batch.first;
+    MessageBoxWatch boxes(MessageBoxWatch::Mode::Keep, job.request.notices);
+    auto stillClean = [&] { return boxes.count() == 0 && !interrupts.interrupted(); };
+
+    OwnerSplitReport::Owners split;
+    std::vector<std::string> selection;
+    for (std::size_t i = batch.first; i < batch.last; ++i) {
+        for (const std::string& property : owners[i].properties) {
+            split.ofProperty[property] = i;
+            selection.push_back(property);
+        }
+    }
+    split.first = batch.first;
+    std::shared_ptr<pagewright::Engine> engine;
+    split.begin = [&](std::size_t i) {
+        begun = i;
+        if (i > batch.first) boxesBefore[i - batch.first] = boxes.count();
+        setEngineOptions(job.engineOptions(i));
+        if (!engines) throw Error(errors::kCannotCreateObject, kComponentSource, "no report engine is registered");
+        std::shared_ptr<Report> report = engines(engineOptions());
+        engine = pagewright::latestEngine();
+        return report;
+    };
+    split.end = [&](std::size_t i, Report&) {
+        OwnerOutcome& outcome = outcomes[i - batch.first];
+        built[i - batch.first] = true;
+        std::shared_ptr<pagewright::Engine> ended = std::move(engine);
+        if (!ended) return;
+        // The export is written now, while the run still holds the engine, so that a
+        // failure to write it is told.
+        if (stillClean()) ended->flush();
+        outcome.pages = ended->pageCount();
+        if (job.readStatement)
+            outcome.statement = readStatement(*ended, platform::locale().decimalSeparator);
+        if (job.keepEngine) outcome.engine = ended;
+        if (job.afterBuild && stillClean()) job.afterBuild(i, outcome);
+    };
+    auto splitter = std::make_shared<OwnerSplitReport>(std::move(split));
+
+    std::string failure;
+    try {
+        ThreadEngine front([splitter](const EngineOptions&) { return splitter; });
+        StatementRequest request = job.request;
+        request.selection = SqlList(selection);
+        clsReport report;
+        setParameters(report, request);
+        report.PrintReport(request.layout);
+        splitter->finish();
+    } catch (const Error& error) {
+        failure = errorText(error);
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    boxesBefore[count] = boxes.count();
+    for (std::size_t k = begun - batch.first + 1; k < count; ++k) boxesBefore[k] = boxes.count();
+    for (std::size_t k = 0; k < count; ++k) {
+        OwnerOutcome& outcome = outcomes[k];
+        outcome.boxes.assign(boxes.boxes().begin() + static_cast<std::ptrdiff_t>(boxesBefore[k]),
+                             boxes.boxes().begin() + static_cast<std::ptrdiff_t>(boxesBefore[k + 1]));
+        // What ended the run belongs to the owner it was building; the owners after it
+        // were not built.
+        const bool stoppedHere = batch.first + k == begun && (!failure.empty() || interrupts.interrupted());
+        if (stoppedHere) {
+            outcome.failure = failure;
+            outcome.cancelled = interrupts.interrupted();
+        } else if (!built[k] || batch.first + k > begun) {
+            outcome.cancelled = interrupts.interrupted();
+            if (!outcome.cancelled) outcome.failure = failure.empty() ? "its statement was not built" : failure;
+        }
+    }
+    return outcomes;
+}
+
+}  // namespace
+
+OwnerJob OwnerJob::readBack(const StatementRequest& request) {
+    OwnerJob job;
+    job.request = request;
+    job.readStatement = true;
+    job.engineOptions = [](std::size_t) {
+        EngineOptions options;
+        options.destination = pagewright::destination::kMemory;
+        return options;
+    };
+    return job;
+}
+
+unsigned defaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+std::size_t runOwners(const std::vector<OwnerProperties>& owners, const OwnerJob& job, unsigned jobs,
+                      const std::function<bool(std::size_t, OwnerOutcome&)>& take) {
+    // Held for the whole run, so that an interrupt between two owners' engines is kept.
+    pagewright::InterruptWatch interrupts;
+    // Every worker reads numbers and dates as this thread does, and every report says it
+    // was printed at the same moment.
+    const platform::Locale locale = platform::locale();
+    const double printedAt = platform::now();
+
+    platform::keepFreedMemory();
+    const EngineCreator engines = registeredEngine(kEngineProgId);
+    std::size_t properties = 0;
+    for (const OwnerProperties& owner : owners) properties += owner.properties.size();
+    const std::size_t workerCount = std::min<std::size_t>(std::max(1u, jobs), std::max<std::size_t>(1, owners.size()));
+    // Four batches a worker: enough to share out owners of different sizes evenly.
+    const std::vector<Batch> batches = batchesOf(owners, (properties + workerCount * 4 - 1) / (workerCount * 4));
+
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::vector<std::optional<OwnerOutcome>> outcomes(owners.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::size_t idle = 0;  // workers that begin no more batches
+
+    auto work = [&] {
+        platform::setLocale(locale);
+        pagewright::setPrintMoment(printedAt);
+        pagewright::setSyncOnCommit(false);
+        pagewright::setProbeOutputOnLoad(false);
+        for (std::size_t b = next++; b < batches.size() && !stop && !interrupts.interrupted(); b = next++) {
+            std::vector<OwnerOutcome> built = buildBatch(job, owners, batches[b], engines, interrupts);
+            std::lock_guard lock(mutex);
+            for (std::size_t k = 0; k < built.size(); ++k) outcomes[batches[b].first + k] = std::move(built[k]);
+            ready.notify_all();
+        }
+        std::lock_guard lock(mutex);
+        ++idle;
+        ready.notify_all();
+    };
+    std::vector<std::jthread> workers;
+    for (std::size_t w = 0; w < workerCount; ++w) workers.emplace_back(work);
+
+    std::size_t taken = 0;
+    for (; taken < owners.size(); ++taken) {
+        OwnerOutcome outcome;
+        {
+            std::unique_lock lock(mutex);
+            ready.wait(lock, [&] { return outcomes[taken].has_value() || idle == workerCount; });
+            // An owner that no worker built was left out by an interrupt.
+            if (outcomes[taken]) {
+                outcome = std::move(*outcomes[taken]);
+                outcomes[taken].reset();
+            } else {
+                outcome.cancelled = true;
+            }
+        }
+        const bool more = take(taken, outcome) && !outcome.cancelled;
+        if (!more) {
+            stop = true;
+            ++taken;
+            break;
+        }
+    }
+    stop = true;
+    workers.clear();  // joins them; the owners they were building are not taken
+    return taken;
+}
+
+OwnerRunChecks::OwnerRunChecks(const std::vector<OwnerProperties>& owners, std::string nothingWritten)
+    : owners_(owners), nothingWritten_(std::move(nothingWritten)) {
+    for (const OwnerProperties& owner : owners) totalProperties_ += owner.properties.size();
+}
+
+bool OwnerRunChecks::take(std::size_t index, const OwnerOutcome& outcome) {
+    for (const ShownBox& box : outcome.boxes) platform::showMessageBox(box.text, box.title);
+    stoppedAt_ = index;
+    if (outcome.cancelled) {
+        cancelled_ = true;
+        return false;
+    }
+    if (outcome.failed()) {
+        failure_ = outcome.failure.empty() ? std::string() : "the statement failed: " + outcome.failure;
+        return false;
+    }
+    propertiesDone_ += owners_[index].properties.size();
+    return true;
+}
+
+void OwnerRunChecks::finish(std::size_t taken) const {
+    const std::string total = std::to_string(owners_.size());
+    if (cancelled_) {
+        throw RunCancelled("cancelled after " + std::to_string(stoppedAt_) + " of " + total + " owners (" +
+                           std::to_string(propertiesDone_) + " of " + std::to_string(totalProperties_) +
+                           " properties); " + nothingWritten_);
+    }
+    if (taken == 0 || (failure_.empty() && shown_.count() == 0)) return;
+    const OwnerProperties& owner = owners_[stoppedAt_];
+    const std::string where = "owner " + (owner.code.empty() ? std::string("without a code") : owner.code) + ", " +
+                              std::to_string(stoppedAt_ + 1) + " of " + total;
+    const std::string what = failure_.empty() ? reportedProblems(shown_.count(), shown_.distinctCount()) : failure_;
+    throw RunFailure(what + " (" + where + "); " + nothingWritten_ +
+                     (errorLogSize() > logSizeBefore_ ? "; the details are in the error log " + errorLogPath() : ""));
+}
+
+}  // namespace brackwell::office

@@ -1,0 +1,33 @@
+#pragma once
+// A statement per owner in a folder, with their index: each owner's statement in a file
+// named from the owner's code and numbered on its own ("Page 1 of 2" within the file), and
+// index.csv beside them with each owner's file, pages, properties and figures. The files
+// are written into a private folder and moved into place when every owner's statement
+// succeeded; otherwise the folder is left as it was.
+
+#include <string>
+#include <vector>
+
+#include "office/owners.h"
+#include "office/statement_host.h"
+
+namespace brackwell::office {
+
+struct PerOwnerOptions {
+    std::string folder;
+    std::string format = "pdf";  // pdf, png, json, txt or csv
+    bool force = false;          // replace this run's files in a folder that is not empty
+    unsigned jobs = 1;
+    std::string databaseFile;  // never replaced, should the folder hold it
+};
+
+// The formats --format takes.
+const std::vector<std::string>& perOwnerFormats();
+
+// Writes the statements and the index; returns what was written, for the user ("3
+// statements and index.csv in DIR"). A UsageError or RunFailure as the statement run
+// gives them, and a RunCancelled when the user interrupted the run.
+std::string writePerOwner(const StatementRequest& request, const std::vector<OwnerProperties>& owners,
+                          const PerOwnerOptions& options);
+
+}  // namespace brackwell::office

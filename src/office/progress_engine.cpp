@@ -1,0 +1,114 @@
+#include "office/progress_engine.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+
+namespace brackwell::office {
+
+namespace {
+
+// The section that opens every property of the statement.
+constexpr const char* kPropertySection = "Header";
+
+}  // namespace
+
+// The properties done, over every engine of the display (the statements of several
+// owners may be built at once), and the line that shows them on a terminal.
+class ProgressDisplay::Count {
+public:
+    Count(std::size_t total, bool shown) : total_(total), shown_(shown) {}
+
+    void add(std::ptrdiff_t properties) {
+        std::lock_guard lock(mutex_);
+        done_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(done_) + properties);
+        if (properties <= 0 || !shown_) return;
+        if (total_ > 0) {
+            std::fprintf(stderr, "\rbrackwell: %zu of %zu properties", done_, total_);
+        } else {
+            std::fprintf(stderr, "\rbrackwell: %zu properties", done_);
+        }
+        std::fflush(stderr);
+        lineShown_ = true;
+    }
+    void clearLine() {
+        std::lock_guard lock(mutex_);
+        if (lineShown_) std::fputs("\r\033[K", stderr);
+        lineShown_ = false;
+    }
+    std::size_t done() const {
+        std::lock_guard lock(mutex_);
+        return done_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::size_t total_;
+    bool shown_;
+    std::size_t done_ = 0;
+    bool lineShown_ = false;
+};
+
+namespace {
+
+// An engine that passes every call on and counts the properties as they are emitted.
+class ProgressReport : public Report {
+public:
+    ProgressReport(std::shared_ptr<Report> inner, std::shared_ptr<ProgressDisplay::Count> count)
+        : inner_(std::move(inner)), count_(std::move(count)) {
+        inner_->subscribePrintToPrinterButton([this] { raisePrintToPrinterButton(); });
+    }
+    ~ProgressReport() override { inner_->subscribePrintToPrinterButton(nullptr); }
+
+    bool Cancelled() override { return inner_->Cancelled(); }
+    void LoadLayout(const std::string& path) override {
+        // A rebuild (for the printer) counts its properties afresh.
+        count_->add(-mine_);
+        mine_ = 0;
+        inner_->LoadLayout(path);
+    }
+    ReportSection& Section(const std::string& name) override { return inner_->Section(name); }
+    void Destination(std::int32_t code) override { inner_->Destination(code); }
+    std::int32_t Destination() override { return inner_->Destination(); }
+    void PrintSection(const std::string& name) override {
+        inner_->PrintSection(name);
+        if (name == kPropertySection) {
+            ++mine_;
+            count_->add(1);
+        }
+    }
+    void Show() override {
+        count_->clearLine();
+        inner_->Show();
+    }
+    void NewPage() override { inner_->NewPage(); }
+    bool Finished() override { return inner_->Finished(); }
+
+private:
+    std::shared_ptr<Report> inner_;
+    std::shared_ptr<ProgressDisplay::Count> count_;
+    std::ptrdiff_t mine_ = 0;
+};
+
+}  // namespace
+
+ProgressDisplay::ProgressDisplay(std::size_t total) {
+    wrapped_ = registerEngine(kEngineProgId, nullptr);
+    if (!wrapped_) return;
+    count_ = std::make_shared<Count>(total, ::isatty(STDERR_FILENO) != 0);
+    EngineCreator inner = wrapped_;
+    registerEngine(kEngineProgId, [inner, count = count_](const EngineOptions& options) -> std::shared_ptr<Report> {
+        return std::make_shared<ProgressReport>(inner(options), count);
+    });
+}
+
+ProgressDisplay::~ProgressDisplay() {
+    if (!count_) return;
+    registerEngine(kEngineProgId, std::move(wrapped_));
+    count_->clearLine();
+}
+
+std::size_t ProgressDisplay::done() const { return count_ ? count_->done() : 0; }
+
+}  // namespace brackwell::office

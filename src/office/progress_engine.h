@@ -1,0 +1,34 @@
+#pragma once
+// Progress of a statement run: while a ProgressDisplay lives, every new report engine (on
+// any thread) is wrapped so that each property's header, as it is emitted, is counted and,
+// when standard error is a terminal, updates one "properties done of the total" line
+// there. Make it after the engine is registered.
+
+#include <cstddef>
+#include <memory>
+
+#include "component/engine_factory.h"
+
+namespace brackwell::office {
+
+class ProgressDisplay {
+public:
+    // `total`: the number of properties selected (0 when unknown).
+    explicit ProgressDisplay(std::size_t total);
+    // Puts back the engine creator it wrapped and clears the line.
+    ~ProgressDisplay();
+    ProgressDisplay(const ProgressDisplay&) = delete;
+    ProgressDisplay& operator=(const ProgressDisplay&) = delete;
+
+    // The properties emitted so far by every engine (a rebuild for the printer counts
+    // afresh).
+    std::size_t done() const;
+
+    class Count;
+
+private:
+    EngineCreator wrapped_;
+    std::shared_ptr<Count> count_;  // null when no engine was registered to wrap
+};
+
+}  // namespace brackwell::office
