@@ -11,6 +11,11 @@
 # box returns at once; "null", Wine's null driver, where windows exist unseen (the preview
 # window's tests; a message box then waits for an answer); "x11", the X display that DISPLAY
 # names (a screenshot).
+#
+# Programs start through Wine's 64-bit loader: a bare name or a C:\windows\system32 path is
+# then the 64-bit program, a C:\windows\syswow64 path or a 32-bit executable the 32-bit one
+# (which needs wine32). Plain `wine` would start every system program as a 32-bit process
+# once wine32 is installed.
 set -euo pipefail
 prefix=${BRACKWELL_WINEPREFIX:-$1}
 shift
@@ -26,13 +31,25 @@ unset WAYLAND_DISPLAY
 # (and with UTF-8 file names on the Linux side, which non-ASCII Windows names need).
 export LC_ALL=C.UTF-8
 
+wine=wine
+for loader in /usr/lib/wine/wine64 "$(command -v wine64 || true)"; do
+  if [ -n "$loader" ] && [ -x "$loader" ]; then wine=$loader; break; fi
+done
+# With wine32 installed a prefix gets its 32-bit side; one made before then gets it on its
+# next use (its update stamp removed, so that wineboot brings the prefix up to date).
+wine32=no
+if [ -x /usr/lib/wine/wine ]; then wine32=yes; fi
+
 mkdir -p "$(dirname "$WINEPREFIX")"
 {
   flock 9
+  if [ -f "$WINEPREFIX/.ready" ] && [ "$wine32" = yes ] && [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
+    rm -f "$WINEPREFIX/.ready" "$WINEPREFIX/.update-timestamp"
+  fi
   if [ ! -f "$WINEPREFIX/.ready" ]; then
-    wineboot -u >/dev/null 2>&1
+    "$wine" wineboot -u >/dev/null 2>&1
     if [ "$graphics" != none ]; then
-      wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$graphics" /f >/dev/null 2>&1
+      "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$graphics" /f >/dev/null 2>&1
     fi
     wineserver -w
     touch "$WINEPREFIX/.ready"
@@ -48,7 +65,7 @@ run() {
   # output; when one already serves this prefix this one ends at once.
   setsid wineserver -p120 </dev/null >/dev/null 2>&1 || true
   status=0
-  wine "$@" >"$output" 2>"$errors" || status=$?
+  "$wine" "$@" >"$output" 2>"$errors" || status=$?
 }
 run "$@"
 # A program started just as the server it reached was ending fails without a word: once more.

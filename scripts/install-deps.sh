@@ -5,6 +5,10 @@ set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
+# The 32-bit side of Wine (wine32:i386) runs the 32-bit Windows build's tests.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+fi
 $SUDO apt-get update
 # mdbtools' commands (mdb-tables, mdb-export, mdb-schema) are the tests' independent reading of
 # Jet files; the program reads them itself.
@@ -22,7 +26,9 @@ $SUDO apt-get install -y --no-install-recommends \
   help2man \
   clang libclang-rt-14-dev \
   locales \
-  g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine libwine-dev dpkg-dev tcl libz-mingw-w64-dev
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools \
+  wine64 wine wine32:i386 libwine-dev dpkg-dev tcl libz-mingw-w64-dev \
+  msitools
 # The Windows build compiles SQLite, pugixml, pixman, libpng and cairo from Debian's source
 # packages.
 $SUDO "$(dirname "$0")/fetch-sources.sh"
