@@ -17,6 +17,7 @@
 #include "pagewright/errors.h"
 #include "pagewright/interrupt.h"
 #include "pagewright/page_painter.h"
+#include "pagewright/png_mark.h"
 #include "pagewright/staging_folder.h"
 
 namespace pagewright {
@@ -52,6 +53,11 @@ void checkPageSize(const Document& document) {
 
 cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned int length) {
     return static_cast<AtomicFile*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+cairo_status_t writeMarkedPng(void* closure, const unsigned char* data, unsigned int length) {
+    return static_cast<MarkedPngStream*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS
+                                                                       : CAIRO_STATUS_WRITE_ERROR;
 }
 
 // Renames the finished output into place, or raises with the reason it failed. A write
@@ -126,6 +132,7 @@ bool renderPng(const Document& document, const std::string& path, double dotsPer
     }
     const std::vector<Page>& pages = pagesOf(document);
     const int pageCount = static_cast<int>(pages.size());
+    const std::string exportName = std::filesystem::path(path).filename().string();
     StagingFolder staging(path, "pagewright-pages");
     // One image and one painter for all pages, each page painted white before it is drawn.
     const SurfacePtr surface(
@@ -137,13 +144,14 @@ bool renderPng(const Document& document, const std::string& path, double dotsPer
         if (interruptRequested()) return false;
         const std::string page = pngPagePath(path, index + 1, pageCount);
         AtomicFile file(staging.inside(std::filesystem::path(page).filename().string()), page);
+        MarkedPngStream stream(file, exportName);
         cairo_set_source_rgb(cairo.get(), 1, 1, 1);
         cairo_paint(cairo.get());
         painter.draw(pages[static_cast<std::size_t>(index)]);
         cairo_surface_flush(surface.get());
         const cairo_status_t drawn = cairo_status(cairo.get());
         finish(file, drawn != CAIRO_STATUS_SUCCESS ? drawn
-                                                   : cairo_surface_write_to_png_stream(surface.get(), writeToFile, &file));
+                                                   : cairo_surface_write_to_png_stream(surface.get(), writeMarkedPng, &stream));
     }
     staging.commit();
     removeEarlierPages(path, pageCount);
@@ -164,6 +172,7 @@ std::string pngPagePath(const std::string& path, int number, int pageCount) {
 void removeEarlierPages(const std::string& path, int pageCount) {
     namespace fs = std::filesystem;
     const fs::path target = fs::absolute(path);
+    const std::string exportName = target.filename().string();
     const std::string stem = target.stem().string() + "-";
     const std::string extension = target.extension().string();
     const std::size_t width = std::max(kPageDigits, std::to_string(pageCount).size());
@@ -173,20 +182,22 @@ void removeEarlierPages(const std::string& path, int pageCount) {
         const unsigned long long number = std::stoull(digits);
         return number >= 1 && number <= static_cast<unsigned long long>(pageCount);
     };
+    // Named as a page of an export to `path` that is not one of this export's pages.
+    const auto earlierName = [&](const std::string& name) {
+        if (name == exportName) return pageCount > 1;
+        if (name.size() <= stem.size() + extension.size() || !name.starts_with(stem) || !name.ends_with(extension))
+            return false;
+        const std::string digits = name.substr(stem.size(), name.size() - stem.size() - extension.size());
+        return std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }) &&
+               !ours(digits);
+    };
     std::vector<fs::path> earlier;
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(target.parent_path(), ec)) {
-        const fs::file_status status = entry.symlink_status(ec);
-        if (!fs::is_regular_file(status) && !fs::is_symlink(status)) continue;
-        const std::string name = entry.path().filename().string();
-        if (name == target.filename().string()) {
-            if (pageCount > 1) earlier.push_back(entry.path());
-            continue;
-        }
-        if (name.size() <= stem.size() + extension.size() || !name.starts_with(stem) || !name.ends_with(extension))
-            continue;
-        const std::string digits = name.substr(stem.size(), name.size() - stem.size() - extension.size());
-        if (std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }) && !ours(digits))
+        // Only a page that says it was written by an export to this name: any other file of
+        // such a name is the user's, and so is a page written before pages were marked.
+        if (!fs::is_regular_file(entry.symlink_status(ec))) continue;
+        if (earlierName(entry.path().filename().string()) && isPageOfExport(entry.path(), exportName))
             earlier.push_back(entry.path());
     }
     for (const fs::path& page : earlier) {

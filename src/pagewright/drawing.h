@@ -22,7 +22,8 @@ bool renderPdf(const Document& document, AtomicFile& file);
 // its extension for page N, N of four digits ("all-0001.png" ... "all-0013.png", more
 // only past 9999 pages), so that the files sort in page order. The pages appear together
 // once all are drawn, and the pages an earlier export to `path` left beside them that
-// this one did not write are removed. Raises brackwell::Error when a file cannot be
+// this one did not write are removed. Each page carries a mark naming the software and the
+// export, by which a later export tells its pages from the user's own files. Raises brackwell::Error when a file cannot be
 // written, and then nothing beside `path` has changed; an interrupt while it draws stops
 // it the same way and gives false.
 bool renderPng(const Document& document, const std::string& path, double dotsPerInch = 150);
@@ -32,7 +33,8 @@ std::string pngPagePath(const std::string& path, int number, int pageCount);
 
 // Removes the page files that an export to `path` of another page count left in its
 // folder: "NAME-DIGITS.png" files, and `path` itself when there are several pages, that are
-// not among this export's `pageCount` pages. Raises brackwell::Error naming a file that
+// not among this export's `pageCount` pages and carry the mark of an export to that name.
+// Files without the mark are never touched. Raises brackwell::Error naming a file that
 // cannot be removed.
 void removeEarlierPages(const std::string& path, int pageCount);
 

@@ -333,20 +333,24 @@ TEST(StatementFailures, PropertiesOfAnOwnerWithoutARowArePrintedWithAWarning) {
               (std::vector<std::string>{"A1", "O'NEIL", "A2"}));
 }
 
-// One picture per page, numbered with four digits; the pages an earlier export of more
-// pages, or numbered otherwise, left under the name go.
+// One picture per page, numbered with four digits; the pages an earlier export to the name
+// left go, and the user's own files named like pages stay.
 TEST_F(StatementCommand, PngExportWritesOnePicturePerPage) {
-    for (const char* earlier : {"statement.png", "statement-2.png", "statement-0004.png", "statement-0013.png"})
-        writeFile(out(earlier), "an earlier export");
-    writeFile(out("statement-notes.png"), "not a page");
+    ASSERT_EQ(statement({"--property", "A1", "--output", out("statement.png")}).exitStatus, 0);
+    ASSERT_TRUE(fs::exists(out("statement.png")));
+    for (const char* users : {"statement-2.png", "statement-0004.png", "statement-2024.png", "statement-notes.png"})
+        writeFile(out(users), "the user's own");
     CommandResult result = statement({"--all", "--output", out("statement.png")});
     ASSERT_EQ(result.exitStatus, 0) << describe(result);
     for (const char* page : {"statement-0001.png", "statement-0002.png", "statement-0003.png"}) {
         EXPECT_EQ(readFile(out(page)).substr(1, 3), "PNG") << page;
     }
-    for (const char* earlier : {"statement.png", "statement-2.png", "statement-0004.png", "statement-0013.png"})
-        EXPECT_FALSE(fs::exists(out(earlier))) << earlier;
-    EXPECT_EQ(readFile(out("statement-notes.png")), "not a page");
+    EXPECT_FALSE(fs::exists(out("statement.png")));
+    for (const char* users : {"statement-2.png", "statement-0004.png", "statement-2024.png", "statement-notes.png"})
+        EXPECT_EQ(readFile(out(users)), "the user's own") << users;
+    ASSERT_EQ(statement({"--property", "A1", "--output", out("statement.png")}).exitStatus, 0);
+    for (const char* page : {"statement-0001.png", "statement-0002.png", "statement-0003.png"})
+        EXPECT_FALSE(fs::exists(out(page))) << page;
 }
 
 struct PrintCase {

@@ -340,37 +340,88 @@ TEST(DrawingPng, PagePathsNumberPagesBeforeTheExtension) {
     }
 }
 
+Document pagesOfCount(int count) {
+    Document document;
+    for (int number = 1; number <= count; ++number) document.pages.push_back(Page{number, {}});
+    return document;
+}
+
+// A PNG of the user's own: a picture, but not one of our pages.
+void writeUsersPicture(const std::string& path) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
+    ASSERT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+}
+
 // The pages of an export replace those an earlier export to the same name left, whatever
-// their count or numbering; files of other names stay.
-TEST(DrawingPng, PagesOfAnEarlierExportOfTheNameDoNotStay) {
+// their count or numbering; every other file stays, the user's own pictures named like
+// pages among them.
+TEST(DrawingPng, OnlyPagesOfAnEarlierExportOfTheNameAreRemoved) {
     struct Case {
         const char* name;
+        int earlierPages;  // of an export to all.png before this one (0: none)
+        std::vector<std::pair<std::string, std::string>> copies;  // earlier page, copied to
         int pages;
-        std::vector<std::string> earlier;
         std::vector<std::string> after;
     };
-    const std::vector<std::string> others = {"all-0001.txt", "all-1a.png", "all-notes.png", "all.pdf", "other-0001.png"};
+    // The user's own: pictures named like pages, and files of other names.
+    const std::vector<std::string> users = {"all-2024.png", "all-7.png", "all-0003.png"};
+    const std::vector<std::string> others = {"all-0001.txt", "all-1a.png", "all-notes.png", "all.pdf"};
     const std::vector<Case> cases = {
-        {"fewer pages", 2, {"all-0001.png", "all-0002.png", "all-0003.png", "all-0010.png"}, {"all-0001.png", "all-0002.png"}},
-        {"numbered to the page count before", 2, {"all-1.png", "all-02.png", "all-003.png", "all-00001.png"},
+        {"fewer pages", 4, {}, 2, {"all-0001.png", "all-0002.png"}},
+        {"numbered to the page count before", 2, {{"all-0001.png", "all-1.png"}, {"all-0002.png", "all-00002.png"}}, 2,
          {"all-0001.png", "all-0002.png"}},
-        {"one page before", 2, {"all.png"}, {"all-0001.png", "all-0002.png"}},
-        {"one page now", 1, {"all-0001.png", "all-0002.png", "all.png"}, {"all.png"}},
+        {"one page before", 1, {}, 2, {"all-0001.png", "all-0002.png"}},
+        {"one page now", 2, {}, 1, {"all.png"}},
+        {"a page of another export", 0, {{"other.png", "all-0009.png"}}, 2, {"all-0001.png", "all-0002.png", "all-0009.png"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         for (const std::string& name : others) brackwell::testing::writeFile(dir.file(name), "kept");
-        for (const std::string& name : c.earlier) brackwell::testing::writeFile(dir.file(name), "earlier");
-        Document document;
-        for (int number = 1; number <= c.pages; ++number) document.pages.push_back(Page{number, {}});
-        EXPECT_TRUE(renderPng(document, dir.file("all.png"), 20));
+        if (c.earlierPages > 0) {
+            ASSERT_TRUE(renderPng(pagesOfCount(c.earlierPages), dir.file("all.png"), 20));
+        }
+        for (const std::string& name : users) writeUsersPicture(dir.file(name));
+        ASSERT_TRUE(renderPng(pagesOfCount(1), dir.file("other.png"), 20));
+        for (const auto& [from, to] : c.copies) fs::copy_file(dir.file(from), dir.file(to), fs::copy_options::overwrite_existing);
+        for (const auto& [from, to] : c.copies) {
+            if (from != "other.png") fs::remove(dir.file(from));
+        }
+        EXPECT_TRUE(renderPng(pagesOfCount(c.pages), dir.file("all.png"), 20));
         std::vector<std::string> expected = others;
+        for (const std::string& name : users) {
+            if (std::find(c.after.begin(), c.after.end(), name) == c.after.end()) expected.push_back(name);
+        }
         expected.insert(expected.end(), c.after.begin(), c.after.end());
+        expected.push_back("other.png");
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(filesIn(dir.path()), expected);
         for (const std::string& name : c.after) EXPECT_TRUE(Image(dir.file(name)).ok()) << name;
     }
+}
+
+// The user's own picture named as the target of a many-page export is not an earlier page.
+TEST(DrawingPng, TheUsersOwnPictureOfTheExportsNameStays) {
+    TempDir dir;
+    writeUsersPicture(dir.file("chart.png"));
+    ASSERT_TRUE(renderPng(pagesOfCount(2), dir.file("chart.png"), 20));
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"chart-0001.png", "chart-0002.png", "chart.png"}));
+    EXPECT_EQ(Image(dir.file("chart.png")).width(), 4);
+}
+
+// The mark is text a PNG reader sees: the software, and the export the page belongs to.
+TEST(DrawingPng, PagesNameTheSoftwareAndTheExport) {
+    TempDir dir;
+    ASSERT_TRUE(renderPng(pagesOfCount(2), dir.file("März.png"), 20));
+    GError* error = nullptr;
+    GdkPixbuf* page = gdk_pixbuf_new_from_file(dir.file("März-0002.png").c_str(), &error);
+    ASSERT_NE(page, nullptr) << error->message;
+    const char* software = gdk_pixbuf_get_option(page, "tEXt::Software");
+    const char* exported = gdk_pixbuf_get_option(page, "tEXt::pagewright export");
+    EXPECT_STREQ(software, "pagewright");
+    EXPECT_STREQ(exported, "März.png");
+    g_object_unref(page);
 }
 
 TEST(DrawingPng, ResolutionAndPageSizeMustMakeAnImage) {
