@@ -9,6 +9,7 @@
 
 #include "core/error.h"
 #include "pagewright/errors.h"
+#include "platform/files.h"
 
 namespace pagewright {
 
@@ -50,6 +51,8 @@ AtomicFile::AtomicFile(std::string target, std::string shownAs)
         if (fd_ < 0 && (errno != EEXIST || attempt > 100)) raiseFileAccessError(name_, std::strerror(errno));
     }
     removal_.emplace(temporary_);
+    // Before anything is written, so that what replaces a private file is never readable by more.
+    brackwell::platform::keepAttributes(target_, temporary_);
 }
 
 AtomicFile::~AtomicFile() { discard(); }

@@ -14,8 +14,9 @@ namespace pagewright {
 
 class AtomicFile {
 public:
-    // Opens the temporary file; raises brackwell::Error (75) naming the target and the
-    // reason when its folder cannot be written. `shownAs`, when given, is the path that
+    // Opens the temporary file, with the owner, group and permissions of the file at the
+    // target when there is one (else as the umask gives a new file); raises
+    // brackwell::Error (75) naming the target and the reason when its folder cannot be written. `shownAs`, when given, is the path that
     // errors name instead: where the file ends up when it is written somewhere meanwhile.
     explicit AtomicFile(std::string target, std::string shownAs = {});
     // Removes the temporary file unless it was committed.

@@ -44,6 +44,7 @@ std::vector<std::string> StagingFolder::commit() {
     std::vector<std::string> placed;
     for (const fs::path& file : written) {
         const fs::path destination = destination_ / file.filename();
+        brackwell::platform::keepAttributes(destination.string(), file.string());
         fs::rename(file, destination, ec);
         if (ec) raiseFileAccessError(destination.string(), "cannot move it into place: " + ec.message());
         placed.push_back(destination.string());

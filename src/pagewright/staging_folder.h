@@ -26,8 +26,8 @@ public:
     // Where a file of the target's folder named `name` is written meanwhile.
     std::string inside(const std::string& name) const;
     // Moves the files written here (hidden names, which are temporary files, left out) into
-    // the target's folder in name order; their new paths. Raises brackwell::Error (75) when
-    // a move fails.
+    // the target's folder in name order, each keeping the owner, group and permissions of the
+    // file it replaces; their new paths. Raises brackwell::Error (75) when a move fails.
     std::vector<std::string> commit();
 
 private:

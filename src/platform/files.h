@@ -53,6 +53,13 @@ bool appendToTextFile(const std::string& path, const std::string& text);
 // Writes a file's data through to the disk (best effort), before it replaces another.
 void flushToDisk(const std::string& path);
 
+// Gives the file at `replacement`, about to take the place of the regular file at `replaced`,
+// that file's owner, group and permissions, as far as the process may set them (best effort;
+// nothing when `replaced` is not a regular file). When the group cannot be kept, the group's
+// permissions are left off rather than granted to another group. On Windows the new file
+// has the folder's inherited permissions, as any new file there: nothing to do.
+void keepAttributes(const std::string& replaced, const std::string& replacement);
+
 // folder + separator + name; an empty folder gives the name at the root ("/name", "\\name").
 std::string joinPath(const std::string& folder, const std::string& name);
 

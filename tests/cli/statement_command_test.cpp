@@ -14,6 +14,7 @@
 #include "cli/cli_process.h"
 #include "data/sqlite_script.h"
 #include "support/cups_server.h"
+#include "support/file_modes.h"
 
 namespace brackwell::testing {
 namespace {
@@ -351,6 +352,22 @@ TEST_F(StatementCommand, PngExportWritesOnePicturePerPage) {
     ASSERT_EQ(statement({"--property", "A1", "--output", out("statement.png")}).exitStatus, 0);
     for (const char* page : {"statement-0001.png", "statement-0002.png", "statement-0003.png"})
         EXPECT_FALSE(fs::exists(out(page))) << page;
+}
+
+// A statement written over a private file stays private, whatever the format; the
+// command's own staging must not leave it world-readable.
+TEST_F(StatementCommand, OutputOverAFileKeepsItsPermissionsAndGroup) {
+    const std::optional<gid_t> group = anotherGroup();
+    const FileAttributes before{0640, group ? static_cast<unsigned>(*group) : static_cast<unsigned>(::getegid())};
+    for (const char* name : {"private.pdf", "private.json", "private.txt", "private.png", "private.csv"}) {
+        SCOPED_TRACE(name);
+        writeFile(out(name), "earlier");
+        setAttributes(out(name), before);
+        CommandResult result = statement({"--property", "A1", "--output", out(name)});
+        ASSERT_EQ(result.exitStatus, 0) << describe(result);
+        EXPECT_NE(readFile(out(name)), "earlier");
+        EXPECT_EQ(attributesOf(out(name)), before);
+    }
 }
 
 struct PrintCase {

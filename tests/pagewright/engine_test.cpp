@@ -17,6 +17,7 @@
 #include "pagewright/errors.h"
 #include "pagewright/text_renderer.h"
 #include "sample_layout.h"
+#include "support/file_modes.h"
 #include "support/temp_dir.h"
 
 namespace pagewright {
@@ -396,6 +397,36 @@ TEST_F(EngineTest, ExportAppearsAtomicallyWhenTheEngineIsReleased) {
     }
     EXPECT_EQ(readFile(text), expected);
     EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"sample.rdn", "out.txt"}));
+}
+
+// An export that replaces a file keeps its permissions and group, whatever the format;
+// a new file gets what the umask gives.
+TEST_F(EngineTest, AReplacedExportKeepsItsPermissionsAndGroup) {
+    using brackwell::testing::FileAttributes;
+    const std::optional<gid_t> group = brackwell::testing::anotherGroup();
+    const unsigned ownGroup = static_cast<unsigned>(::getegid());
+    std::vector<std::optional<FileAttributes>> before = {std::nullopt, FileAttributes{0600, ownGroup}};
+    if (group) before.push_back(FileAttributes{0640, static_cast<unsigned>(*group)});
+    for (const auto& [destination, name] : std::vector<std::pair<std::int32_t, std::string>>{
+             {codes::kPdfFile, "out.pdf"}, {codes::kJsonFile, "out.json"}, {codes::kTextFile, "out.txt"},
+             {destination::kPngFiles, "out.png"}}) {
+        for (const std::optional<FileAttributes>& attributes : before) {
+            SCOPED_TRACE(name + (attributes ? " over a file of mode " + std::to_string(attributes->mode) : " new"));
+            const std::string path = dir.file(name);
+            fs::remove(path);
+            if (attributes) {
+                brackwell::testing::writeFile(path, "earlier");
+                brackwell::testing::setAttributes(path, *attributes);
+            }
+            {
+                auto engine = loaded(destination, path);
+                head(*engine, "Owner A");
+            }
+            EXPECT_NE(readFile(path), "earlier");
+            EXPECT_EQ(brackwell::testing::attributesOf(path),
+                      attributes.value_or(FileAttributes{brackwell::testing::newFileMode(), ownGroup}));
+        }
+    }
 }
 
 TEST_F(EngineTest, FlushAndShowWriteTheExportNow) {

@@ -82,4 +82,15 @@ void flushToDisk(const std::string& path) {
     ::close(fd);
 }
 
+void keepAttributes(const std::string& replaced, const std::string& replacement) {
+    struct stat info {};
+    if (::stat(replaced.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    mode_t mode = info.st_mode & 07777;
+    // Only the superuser may give a file away; anyone may pass on a group they belong to.
+    if (::chown(replacement.c_str(), info.st_uid, info.st_gid) != 0 &&
+        ::chown(replacement.c_str(), static_cast<uid_t>(-1), info.st_gid) != 0)
+        mode &= ~static_cast<mode_t>(S_IRWXG | S_ISGID);
+    ::chmod(replacement.c_str(), mode);
+}
+
 }  // namespace brackwell::platform

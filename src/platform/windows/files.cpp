@@ -113,4 +113,6 @@ void flushToDisk(const std::string& path) {
     ::CloseHandle(file);
 }
 
+void keepAttributes(const std::string&, const std::string&) {}
+
 }  // namespace brackwell::platform
