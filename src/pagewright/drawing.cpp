@@ -70,6 +70,13 @@ void finish(AtomicFile& file, cairo_status_t status) {
     file.commit();
 }
 
+// Raises, naming the output, when cairo could not make the surface to draw it on (out of
+// memory, most often).
+void checkSurface(cairo_surface_t* surface, const std::string& output) {
+    if (const cairo_status_t status = cairo_surface_status(surface); status != CAIRO_STATUS_SUCCESS)
+        raiseFileAccessError(output, std::string("cannot draw its pages: ") + cairo_status_to_string(status));
+}
+
 // The PDF's creation date from the document's, so that the same report printed at the
 // same moment gives the same file; cairo would take the moment the file is written.
 void setCreationDate(cairo_surface_t* surface, double printedAt) {
@@ -94,6 +101,7 @@ bool renderPdf(const Document& document, AtomicFile& file) {
     checkPageSize(document);
     const SurfacePtr surface(cairo_pdf_surface_create_for_stream(writeToFile, &file, points(document.widthMm),
                                                                  points(document.heightMm)));
+    checkSurface(surface.get(), file.name());
     if (!document.title.empty())
         cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, document.title.c_str());
     if (!document.creator.empty())
@@ -137,6 +145,7 @@ bool renderPng(const Document& document, const std::string& path, double dotsPer
     // One image and one painter for all pages, each page painted white before it is drawn.
     const SurfacePtr surface(
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width), static_cast<int>(height)));
+    checkSurface(surface.get(), path);
     const CairoPtr cairo(cairo_create(surface.get()));
     cairo_scale(cairo.get(), dotsPerInch / 72, dotsPerInch / 72);
     PagePainter painter(cairo.get());

@@ -53,15 +53,21 @@ cairo_surface_t* decodedPixels(const std::string& path) {
 // A surface of the render's own over shared pixels, holding the reference it is given:
 // cairo keeps state in a surface it draws from (its snapshots), so one surface is never
 // drawn from on two threads, while the pixels, which cairo only reads, are shared.
-cairo_surface_t* surfaceOver(cairo_surface_t* pixels) {
+// Null, after the warning, when cairo cannot make that surface.
+cairo_surface_t* surfaceOver(const std::string& path, cairo_surface_t* pixels) {
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         cairo_image_surface_get_data(pixels), cairo_image_surface_get_format(pixels),
         cairo_image_surface_get_width(pixels), cairo_image_surface_get_height(pixels),
         cairo_image_surface_get_stride(pixels));
     static const cairo_user_data_key_t kPixels{};
-    const cairo_status_t held = cairo_surface_set_user_data(
-        surface, &kPixels, pixels, [](void* kept) { cairo_surface_destroy(static_cast<cairo_surface_t*>(kept)); });
-    if (held != CAIRO_STATUS_SUCCESS) {
+    cairo_status_t status = cairo_surface_status(surface);
+    if (status == CAIRO_STATUS_SUCCESS) {
+        status = cairo_surface_set_user_data(surface, &kPixels, pixels, [](void* kept) {
+            cairo_surface_destroy(static_cast<cairo_surface_t*>(kept));
+        });
+    }
+    if (status != CAIRO_STATUS_SUCCESS) {
+        warnUnreadablePicture(path, cairo_status_to_string(status));
         cairo_surface_destroy(pixels);
         cairo_surface_destroy(surface);
         return nullptr;
@@ -81,9 +87,16 @@ cairo_surface_t* PictureCache::picture(const std::string& path) {
     auto found = pictures_.find(path);
     if (found == pictures_.end()) {
         cairo_surface_t* pixels = decodedPixels(path);
-        found = pictures_.emplace(path, pixels != nullptr ? surfaceOver(pixels) : nullptr).first;
+        found = pictures_.emplace(path, pixels != nullptr ? surfaceOver(path, pixels) : nullptr).first;
     }
     return found->second;
+}
+
+bool pictureSizeAllowed(long long width, long long height) { return width * height <= kMaxPicturePixels; }
+
+std::string pictureTooLarge(long long width, long long height) {
+    return "it is " + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
+           std::to_string(kMaxPicturePixels / 1'000'000) + " megapixels a picture may have";
 }
 
 void warnUnreadablePicture(const std::string& path, const std::string& reason) {

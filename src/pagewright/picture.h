@@ -26,8 +26,18 @@ private:
     std::map<std::string, cairo_surface_t*> pictures_;
 };
 
+// The most pixels a picture may have: a larger one is refused before it is decoded, as its
+// pixels would take more memory than a statement should (50 megapixels are 200 MB).
+inline constexpr long long kMaxPicturePixels = 50'000'000;
+
+// Whether a picture of that size (each side below 2^31) may be decoded.
+bool pictureSizeAllowed(long long width, long long height);
+// Why a picture of that size is refused.
+std::string pictureTooLarge(long long width, long long height);
+
 // The platform's decoder (posix/, windows/): the picture at `path` as a new cairo image,
-// or null after warnUnreadablePicture.
+// or null after warnUnreadablePicture. Only a regular file is read, without waiting on it,
+// and a picture larger than kMaxPicturePixels is refused from its header.
 cairo_surface_t* loadPicture(const std::string& path);
 
 // Says once per path and process that the picture is left out, and why.

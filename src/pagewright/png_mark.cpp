@@ -43,16 +43,6 @@ std::uint32_t readBigEndian(std::string_view bytes) {
     return value;
 }
 
-std::string chunk(std::string_view type, std::string_view data) {
-    std::string out;
-    appendBigEndian(out, static_cast<std::uint32_t>(data.size()));
-    std::string typed(type);
-    typed += data;
-    out += typed;
-    appendBigEndian(out, crc32(typed));
-    return out;
-}
-
 // The export's name in an international text chunk (UTF-8, uncompressed, no language),
 // as file names need not be Latin-1.
 std::string exportChunkData(std::string_view exportName) {
@@ -68,11 +58,21 @@ std::string exportChunkData(std::string_view exportName) {
 
 }  // namespace
 
+std::string pngChunk(std::string_view type, std::string_view data) {
+    std::string out;
+    appendBigEndian(out, static_cast<std::uint32_t>(data.size()));
+    std::string typed(type);
+    typed += data;
+    out += typed;
+    appendBigEndian(out, crc32(typed));
+    return out;
+}
+
 MarkedPngStream::MarkedPngStream(AtomicFile& file, const std::string& exportName) : file_(file) {
     std::string software("Software");
     software += '\0';
     software += kSoftware;
-    mark_ = chunk("tEXt", software) + chunk("iTXt", exportChunkData(exportName));
+    mark_ = pngChunk("tEXt", software) + pngChunk("iTXt", exportChunkData(exportName));
 }
 
 bool MarkedPngStream::write(const unsigned char* data, std::size_t size) {

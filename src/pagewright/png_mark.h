@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace pagewright {
 
@@ -24,6 +25,9 @@ private:
     std::string mark_;
     std::size_t written_ = 0;
 };
+
+// One PNG chunk: the data's length, the type, the data and their checksum.
+std::string pngChunk(std::string_view type, std::string_view data);
 
 // Whether the file at `file` is a PNG page marked as one of the export named `exportName`.
 // Anything else (another picture, another export's page, a file it cannot read) is not.

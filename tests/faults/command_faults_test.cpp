@@ -14,6 +14,8 @@
 #include <functional>
 #include <iostream>
 
+#include <sys/stat.h>
+
 #include "faults/fault_support.h"
 #include "support/statement_harness.h"
 
@@ -37,11 +39,13 @@ constexpr const char* kPrevious = "the statement written last week\n";
 class CommandFault : public ::testing::Test {
 protected:
     // The statement of five properties of two owners to `output`, on the database in `data`,
-    // with the layouts that ship beside the command. The output's folder is made here.
-    Command statement(const std::string& output, const std::string& data) const {
+    // with the layouts in `home` (those that ship beside the command unless given). The
+    // output's folder is made here.
+    Command statement(const std::string& output, const std::string& data,
+                      const std::string& home = BRACKWELL_BINARY_DIR) const {
         fs::create_directories(fs::path(output).parent_path());
         return Command{{kBinary, "statement", "--property", "PA1", "PA2", "PA3", "PB1", "PB2", "--data", data, "--home",
-                        BRACKWELL_BINARY_DIR, "--from", "2004-04-01", "--to", "2005-03-31", "--output", output},
+                        home, "--from", "2004-04-01", "--to", "2005-03-31", "--output", output},
                        {},
                        std::nullopt,
                        false,
@@ -141,6 +145,27 @@ TEST_F(CommandFault, StandardOutputThatTakesNothingFailsTheCommand) {
         EXPECT_THAT(result.output, HasSubstr("standard output"));
         EXPECT_THAT(result.output, HasSubstr("No space left on device"));
     }
+}
+
+// A layout picture that is a FIFO nobody writes to is left out at once with the reason,
+// rather than holding the run (and its first Ctrl-C) until a writer comes.
+TEST_F(CommandFault, APictureThatIsAFifoIsLeftOutWithoutWaiting) {
+    const std::string home = out_.file("home");
+    const std::string fifo = out_.file("logo.png");
+    fs::create_directories(home);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    std::string layout = readFile(std::string(BRACKWELL_BINARY_DIR) + "/owner.rdn");
+    const std::string logo = "<picture name=\"reportlogo\"";
+    ASSERT_NE(layout.find(logo), std::string::npos);
+    layout.insert(layout.find(logo), "<picture x=\"90\" y=\"0\" width=\"30\" height=\"25\">" + fifo + "</picture>\n");
+    writeFile(home + "/owner.rdn", layout);
+    fs::copy_file(std::string(BRACKWELL_BINARY_DIR) + "/reportlogo.bmp", home + "/reportlogo.bmp");
+    const std::string output = out_.file("statement.pdf");
+    const CommandResult result = testing::run(statement(output, harness_.home(), home));
+    EXPECT_EQ(result.signal, 0) << result.output;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_THAT(result.output, HasSubstr("picture \"" + fifo + "\" cannot be read (it is not a regular file)"));
+    EXPECT_TRUE(fs::exists(output));
 }
 
 // A writer's lock that ends within the engine's wait of five seconds only delays the run; one

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "pagewright/engine.h"
 #include "pagewright/interrupt.h"
 #include "pagewright/pdf_reading.h"
+#include "pagewright/png_mark.h"
 #include "sample_layout.h"
 #include "support/temp_dir.h"
 
@@ -534,6 +536,55 @@ TEST(DrawingPictures, UnreadablePictureLeavesTheBoxEmptyAndIsReportedOnce) {
         ASSERT_TRUE(image.ok());
         for (double x = 11; x < 50; x += 3) EXPECT_EQ(image.pixelAtMm(x, 30, 100), kWhite) << picture;
         EXPECT_NE(run("pdftotext '" + dir.file("page.pdf") + "' -").find("Still drawn"), std::string::npos);
+    }
+}
+
+// A PNG that says it is `width` x `height` pixels of 8-bit RGB, with no pixels after the
+// header: what a decoder reads before it takes the memory for the pixels.
+void writePngHeader(const std::string& path, std::uint32_t width, std::uint32_t height) {
+    std::string header;
+    for (std::uint32_t value : {width, height}) {
+        for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>((value >> shift) & 0xFF);
+    }
+    header += std::string("\x08\x02\x00\x00\x00", 5);
+    brackwell::testing::writeFile(path, std::string("\x89PNG\r\n\x1a\n") + pngChunk("IHDR", header) +
+                                            pngChunk("IDAT", "") + pngChunk("IEND", ""));
+}
+
+// A picture too large for the memory it would take, or not a file to read, is left out
+// with the reason, as an unreadable one is, and the page is still drawn.
+TEST(DrawingPictures, PicturesRefusedBeforeTheyAreDecodedLeaveTheBoxEmpty) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        std::string reason;  // empty: not refused for its size or kind (cut short, it is unreadable)
+    };
+    const std::vector<Case> cases = {
+        {"30000 x 30000 pixels", [](const std::string& p) { writePngHeader(p, 30000, 30000); },
+         "(it is 30000 x 30000 pixels, more than the 50 megapixels a picture may have)"},
+        {"just over the most", [](const std::string& p) { writePngHeader(p, 7072, 7072); },
+         "(it is 7072 x 7072 pixels, more than the 50 megapixels a picture may have)"},
+        {"just under the most", [](const std::string& p) { writePngHeader(p, 7071, 7071); }, ""},
+        {"a folder", [](const std::string& p) { fs::create_directory(p); }, "(it is not a regular file)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string picture = dir.file("logo.png");
+        c.make(picture);
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(renderPng(onePage({PictureItem{{10, 10, 40, 40}, picture}, text("Still drawn", {10, 60, 50, 5})}),
+                              dir.file("page.png"), 100));
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find("picture \"" + picture + "\" cannot be read"), std::string::npos) << errors;
+        if (c.reason.empty()) {
+            EXPECT_EQ(errors.find("megapixels"), std::string::npos) << errors;
+        } else {
+            EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+        }
+        const Image image(dir.file("page.png"));
+        ASSERT_TRUE(image.ok());
+        EXPECT_EQ(image.pixelAtMm(30, 30, 100), kWhite);
     }
 }
 

@@ -58,12 +58,53 @@ std::string reasonOf(HRESULT result) {
     return std::string("the picture decoder failed with ") + code;
 }
 
+// The file opened for reading, shared with other readers; INVALID_HANDLE_VALUE with `reason`
+// set when it cannot be opened or is not a file on a disk (a pipe or a device would make
+// the decoder wait or read without end).
+HANDLE openPicture(const std::string& path, std::string& reason) {
+    HANDLE file = ::CreateFileW(brackwell::platform::toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        reason = reasonOf(HRESULT_FROM_WIN32(::GetLastError()));
+        return file;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        reason = "it is not a regular file";
+        ::CloseHandle(file);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
+// Holds an open file and closes it.
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    ~FileHandle() {
+        if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
 }  // namespace
 
 // Decoded by the Windows Imaging Component (BMP, PNG, JPEG, GIF, TIFF and the formats of
 // the codecs installed), converted to premultiplied BGRA, which is cairo's ARGB32 in
 // memory.
 cairo_surface_t* loadPicture(const std::string& path) {
+    std::string reason;
+    const FileHandle file(openPicture(path, reason));
+    if (file.get() == INVALID_HANDLE_VALUE) {
+        warnUnreadablePicture(path, reason);
+        return nullptr;
+    }
     ComScope com;
     Com<IWICImagingFactory> factory;
     Com<IWICBitmapDecoder> decoder;
@@ -72,18 +113,22 @@ cairo_surface_t* loadPicture(const std::string& path) {
     HRESULT result = ::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                                         reinterpret_cast<void**>(factory.out()));
     if (SUCCEEDED(result)) {
-        result = factory->CreateDecoderFromFilename(brackwell::platform::toWide(path).c_str(), nullptr, GENERIC_READ,
-                                                    WICDecodeMetadataCacheOnDemand, decoder.out());
+        result = factory->CreateDecoderFromFileHandle(reinterpret_cast<ULONG_PTR>(file.get()), nullptr,
+                                                      WICDecodeMetadataCacheOnDemand, decoder.out());
     }
     if (SUCCEEDED(result)) result = decoder->GetFrame(0, frame.out());
+    UINT width = 0;
+    UINT height = 0;
+    if (SUCCEEDED(result)) result = frame->GetSize(&width, &height);
+    if (SUCCEEDED(result) && !pictureSizeAllowed(width, height)) {
+        warnUnreadablePicture(path, pictureTooLarge(width, height));
+        return nullptr;
+    }
     if (SUCCEEDED(result)) result = factory->CreateFormatConverter(converter.out());
     if (SUCCEEDED(result)) {
         result = converter->Initialize(frame.get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0,
                                        WICBitmapPaletteTypeCustom);
     }
-    UINT width = 0;
-    UINT height = 0;
-    if (SUCCEEDED(result)) result = converter->GetSize(&width, &height);
     if (FAILED(result)) {
         warnUnreadablePicture(path, reasonOf(result));
         return nullptr;
