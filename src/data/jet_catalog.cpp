@@ -50,10 +50,11 @@ std::vector<JetTableEntry> userTables(const JetFile& file) {
             if (value.kind != JetValue::Kind::Integer) return std::nullopt;
             return value.integer;
         };
+        bool anyTable = false;
         catalog.forEachRow([&](std::span<const JetField> fields) {
-            if ((integer(fields, type).value_or(0) & 0x7F) != kTableObject ||
-                (integer(fields, flags).value_or(0) & kSystemFlags) != 0)
-                return;
+            if ((integer(fields, type).value_or(0) & 0x7F) != kTableObject) return;
+            anyTable = true;
+            if ((integer(fields, flags).value_or(0) & kSystemFlags) != 0) return;
             const std::optional<std::int64_t> objectId = integer(fields, id);
             values.read(catalog.columns()[name], fields[name], value);
             if (!objectId || value.kind != JetValue::Kind::Text)
@@ -65,6 +66,8 @@ std::vector<JetTableEntry> userTables(const JetFile& file) {
                 throw UnreadableJetFile("two of them are defined on page " + std::to_string(definition));
             tables.push_back({value.bytes, definition});
         });
+        // Every Jet file lists its own system tables, the catalog among them.
+        if (!anyTable) throw UnreadableJetFile("it names no tables, not even the file's own system tables");
         return tables;
     } catch (const UnreadableJetFile& e) {
         throw UnreadableJetFile(std::string("its list of tables: ") + e.what());

@@ -101,9 +101,15 @@ void JetTable::forEachRow(const std::function<void(std::span<const JetField>)>& 
     std::vector<JetField> fields(columns_.size());
     std::vector<std::size_t> offsets;
     for (const std::uint32_t number : usageMapPages(file_, JetRowPointer::from(usageMap_))) {
+        // Every page a table's map names is a data page of that table: one that is not was
+        // damaged (its rows would be lost without a word), and so is the file.
         const unsigned char* page = file_.page(number, "a page of its rows");
-        // The map may name pages that hold other things, such as its long values.
-        if (page[0] != kDataPage || readU32(page + 4) != definitionPage_) continue;
+        if (page[0] != kDataPage)
+            throw UnreadableJetFile("its usage map names page " + std::to_string(number) +
+                                    ", which is not a data page");
+        if (const std::uint32_t owner = readU32(page + 4); owner != definitionPage_)
+            throw UnreadableJetFile("its usage map names page " + std::to_string(number) +
+                                    ", which is a data page of the table defined on page " + std::to_string(owner));
         const JetDataPage data(file_, number, "a page of its rows");
         for (unsigned index = 0; index < data.rowCount(); ++index) {
             if (data.deleted(index)) continue;
@@ -116,17 +122,24 @@ void JetTable::forEachRow(const std::function<void(std::span<const JetField>)>& 
 }
 
 // A row that has moved holds where it went: its row number, then its page (three bytes). The
-// row there is marked deleted, so that it is met only through this pointer.
+// row there is marked deleted, so that it is met only through this pointer; it may have moved
+// on again, and its pointer is followed in turn until a row that holds the fields.
 JetRow JetTable::moved(const JetRow& pointer, const JetDataPage& page, unsigned index) const {
     const std::string from = "row " + std::to_string(index) + " of page " + std::to_string(page.number());
-    if (pointer.size < 4) throw UnreadableJetFile(from + " moved, but holds no pointer to where");
-    const JetRowPointer to{readU24(pointer.data + 1), pointer.data[0]};
-    const JetDataPage target(file_, to.page, "the new place of " + from);
-    if (target.owner() != definitionPage_ || to.row >= target.rowCount())
-        throw UnreadableJetFile(from + " moved to row " + std::to_string(to.row) + " of page " +
-                                std::to_string(to.page) + ", which is not one of its rows");
-    const JetRow row = target.row(to.row);
-    if (row.overflow) throw UnreadableJetFile(from + " moved to a row that moved again");
+    std::unordered_set<std::uint32_t> seen{page.number() << 8 | index};
+    JetRow row = pointer;
+    while (row.overflow) {
+        if (row.size < 4) throw UnreadableJetFile(from + " moved, but holds no pointer to where");
+        const JetRowPointer to{readU24(row.data + 1), row.data[0]};
+        if (!seen.insert(to.page << 8 | to.row).second)
+            throw UnreadableJetFile(from + " moved in a loop (back to row " + std::to_string(to.row) + " of page " +
+                                    std::to_string(to.page) + ")");
+        const JetDataPage target(file_, to.page, "the new place of " + from);
+        if (target.owner() != definitionPage_ || to.row >= target.rowCount())
+            throw UnreadableJetFile(from + " moved to row " + std::to_string(to.row) + " of page " +
+                                    std::to_string(to.page) + ", which is not one of its rows");
+        row = target.row(to.row);
+    }
     return row;
 }
 

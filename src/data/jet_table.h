@@ -1,7 +1,8 @@
 #pragma once
 // A table of a Jet file: its definition (the columns, read from its definition pages) and its
 // rows, each split into the stored bytes of its fields. The rows are those of the data pages
-// its usage map names that belong to it, in the order of their pages and their places there.
+// its usage map names, in the order of their pages and their places there; a page the map
+// names that is not a data page of the table is damage.
 
 #include <cstddef>
 #include <cstdint>

@@ -143,19 +143,24 @@ void JetValueReader::read(const JetColumn& column, const JetField& field, JetVal
 }
 
 // The row holds a header (the length, the kind in its top byte, then the page and row of the
-// value) and, for the inline kind, the value behind it.
+// value) and, for the inline kind, the value behind it. The value is as long as the header
+// says, wherever it is held; a place that holds less is damage.
 std::string JetValueReader::longValue(const JetColumn& column, const JetField& field) {
     if (field.size == 0) return {};
     if (field.size < kLongValueHeader) throw columnFailure(column, "is too short");
     const std::uint32_t lengthAndKind = readU32(field.data);
     const std::size_t length = lengthAndKind & kLongValueLength;
     JetRowPointer next = JetRowPointer::from(readU32(field.data + 4));
+    const auto cutShort = [&] { return columnFailure(column, "holds a long value that is cut short"); };
     switch (lengthAndKind >> 24) {
         case kInline:
-            return std::string(reinterpret_cast<const char*>(field.data + kLongValueHeader),
-                               field.size - kLongValueHeader);
-        case kOneRow:
-            return std::string(longValueRow(column, next));
+            if (length > field.size - kLongValueHeader) throw cutShort();
+            return std::string(reinterpret_cast<const char*>(field.data + kLongValueHeader), length);
+        case kOneRow: {
+            const std::string_view row = longValueRow(column, next);
+            if (length > row.size()) throw cutShort();
+            return std::string(row.substr(0, length));
+        }
         case kRowChain: {
             std::string value;
             std::unordered_set<std::uint32_t> seen;
@@ -167,7 +172,7 @@ std::string JetValueReader::longValue(const JetColumn& column, const JetField& f
                 next = JetRowPointer::from(readU32(reinterpret_cast<const unsigned char*>(row.data())));
                 value.append(row.substr(4, length - value.size()));
             }
-            if (value.size() < length) throw columnFailure(column, "holds a long value that is cut short");
+            if (value.size() < length) throw cutShort();
             return value;
         }
         default:

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -79,7 +80,8 @@ struct KeyConflict {};
 // One Jet table copied into an SQLite table of the same name and columns.
 class TableImport {
 public:
-    TableImport(const JetFile& file, const JetTable& table, sqlite3* db) : file_(file), table_(table), db_(db) {}
+    TableImport(const JetFile& file, const JetTable& table, std::string name, sqlite3* db)
+        : file_(file), table_(table), name_(quotedName(name)), db_(db) {}
     ~TableImport() { sqlite3_finalize(insert_); }
     TableImport(const TableImport&) = delete;
     TableImport& operator=(const TableImport&) = delete;
@@ -96,7 +98,7 @@ public:
             } catch (const KeyConflict&) {
                 sqlite3_finalize(insert_);
                 insert_ = nullptr;
-                execute(db_, "DROP TABLE " + quotedName(table_.name()));
+                execute(db_, "DROP TABLE " + name_);
             }
         }
         createTable({});
@@ -120,8 +122,8 @@ private:
 
     void createTable(const std::vector<std::size_t>& key) {
         const std::vector<JetColumn>& columns = table_.columns();
-        std::string create = "CREATE TABLE " + quotedName(table_.name()) + " (";
-        std::string insert = "INSERT INTO " + quotedName(table_.name()) + " VALUES (";
+        std::string create = "CREATE TABLE " + name_ + " (";
+        std::string insert = "INSERT INTO " + name_ + " VALUES (";
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (i > 0) {
                 create += ", ";
@@ -180,9 +182,22 @@ private:
 
     const JetFile& file_;
     const JetTable& table_;
+    std::string name_;  // of the SQLite table, quoted
     sqlite3* db_;
     sqlite3_stmt* insert_ = nullptr;
 };
+
+// The name of a table in SQLite: its own, unless SQLite keeps names that start with "sqlite_"
+// for itself; such a table gets underscores in front until the name is no other table's.
+std::string sqliteName(const std::string& name, const std::vector<JetTableEntry>& tables) {
+    if (sqlite3_strnicmp(name.c_str(), "sqlite_", 7) != 0) return name;
+    const auto taken = [&](const std::string& n) {
+        return std::any_of(tables.begin(), tables.end(), [&](const JetTableEntry& t) { return sameName(t.name, n); });
+    };
+    std::string candidate = "_" + name;
+    while (taken(candidate)) candidate.insert(0, 1, '_');
+    return candidate;
+}
 
 // The host schema's primary keys and indexes, read from the schema itself in a scratch
 // database, so that the import builds what the host's SQLite files hold.
@@ -245,10 +260,11 @@ void createHostIndexes(sqlite3* db, const HostSchema& host) {
 // Copies every user table of the file, which is held only as long as this takes.
 void copyTables(const std::string& path, sqlite3* db, const HostSchema& host) {
     const JetFile file = JetFile::read(path);
-    for (const JetTableEntry& entry : userTables(file)) {
+    const std::vector<JetTableEntry> tables = userTables(file);
+    for (const JetTableEntry& entry : tables) {
         try {
             const JetTable table(file, entry.definitionPage, entry.name);
-            TableImport(file, table, db).run(host.keyOf(entry.name));
+            TableImport(file, table, sqliteName(entry.name, tables), db).run(host.keyOf(entry.name));
         } catch (const UnreadableJetFile& e) {
             throw UnreadableJetFile("table '" + entry.name + "': " + e.what());
         }

@@ -2,7 +2,8 @@
 // Reads the host's Jet 3 and Jet 4 database files into an in-memory SQLite database that the
 // data engine queries like any other: every user table with its columns and rows, values
 // taken from their stored bytes, and the host schema's primary keys and indexes where the
-// host's tables and columns are present.
+// host's tables and columns are present. A table whose name SQLite keeps for itself
+// ("sqlite_...") is read as "_sqlite_..." (more underscores while that is another table's).
 
 #include <string>
 

@@ -490,6 +490,25 @@ TEST_F(MdbFixtures, DamagedFilesAreClearErrors) {
     putLittleEndian(rowOutside, 58 * kJet3.pageSize + kJet3.rowTable, 8, 2);
     std::string fieldOutside = withRows(jet3, kJet3, kTable1, {{table1Row}});
     fieldOutside[rowStart(fieldOutside, kJet3, 58, 0) + 1 + 31 + 2] = '\xF0';  // the end of the fields
+    // Rows 0 and 1 of the added page 58 each moved to the other.
+    const std::string movedLoop = withRows(
+        jet3, kJet3, kTable1, {{std::string("\x01\x3a\0\0", 4), kMovedRow}, {std::string("\0\x3a\0\0", 4), kMovedRow}});
+    // Page 50 of host_sample.mdb is a data page of its revenues (defined on page 44): one bit
+    // of its owner, or its type, changed.
+    const std::string hostSample = readFile(kFixtures + "host_sample.mdb");
+    std::string revenuePageOwner = hostSample;
+    revenuePageOwner[50 * kJet4.pageSize + 4] ^= 1;
+    std::string revenuePageType = hostSample;
+    revenuePageType[50 * kJet4.pageSize] = 0x02;
+    // The catalog's usage map (on page 2) emptied: it names none of its pages.
+    std::string catalogEmpty = dateTest;
+    const std::uint32_t catalogMap = getLittleEndian(dateTest, 2 * kJet4.pageSize + kJet4.usageMapAt, 4);
+    const std::size_t mapStart = rowStart(dateTest, kJet4, catalogMap >> 8, catalogMap & 0xFF);
+    const std::size_t mapEnd = (catalogMap & 0xFF) == 0 ? ((catalogMap >> 8) + 1) * kJet4.pageSize
+                                                        : rowStart(dateTest, kJet4, catalogMap >> 8, (catalogMap & 0xFF) - 1);
+    ASSERT_EQ(dateTest[mapStart], 0) << "a usage map that holds its bitmap";
+    std::fill(catalogEmpty.begin() + static_cast<std::ptrdiff_t>(mapStart) + 5,
+              catalogEmpty.begin() + static_cast<std::ptrdiff_t>(mapEnd), '\0');
 
     struct Case {
         const char* name;
@@ -522,6 +541,16 @@ TEST_F(MdbFixtures, DamagedFilesAreClearErrors) {
          "table 'Table1': the new place of row 0 of page 58 is on page 5000, beyond the file's 59 pages"},
         {"memo-loop.mdb", withLongMemo(0x00, utf16(u"Year 9999"), 5, 30, true),
          "table 'DateTest': column 'LongTextCol' holds a long value whose rows run in a loop"},
+        {"moved-loop.mdb", movedLoop, "table 'Table1': row 0 of page 58 moved in a loop (back to row 0 of page 58)"},
+        {"memo-longer-than-its-row.mdb", withLongMemo(0x80, "", 0, 1000),
+         "table 'DateTest': column 'LongTextCol' holds a long value that is cut short"},
+        {"memo-longer-than-its-page.mdb", withLongMemo(0x40, "x", 0, 2),
+         "table 'DateTest': column 'LongTextCol' holds a long value that is cut short"},
+        {"revenue-page-owner.mdb", revenuePageOwner,
+         "table 'revenues': its usage map names page 50, which is a data page of the table defined on page 45"},
+        {"revenue-page-type.mdb", revenuePageType, "table 'revenues': its usage map names page 50, which is not a data page"},
+        {"catalog-empty.mdb", catalogEmpty,
+         "its list of tables: it names no tables, not even the file's own system tables"},
     };
     DBEngine engine;
     for (const Case& c : cases) {
@@ -738,6 +767,60 @@ TEST_F(MdbFixtures, MemosAreReadWholeFromTheirPages) {
         rs->MoveNext();
         EXPECT_EQ(rs->Value("LongTextCol").toText(), "Pre-1900 years");
     }
+}
+
+// A long value is as long as its header says, wherever it is held: a row holding more (the
+// rest of its page's space) or an inline value given a shorter length.
+TEST_F(MdbFixtures, LongValuesAreAsLongAsTheirHeaderSays) {
+    struct Case {
+        const char* name;
+        std::uint8_t kind;
+        std::string value;
+        std::size_t length;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"inline, shorter than its field", 0x80, "", 6, "Year"},  // "\xFF\xFEYear 9999" held in the row
+        {"one row holding more", 0x40, utf16(u"Year 9999") + "\x01\x02\x03\x04", 18, "Year 9999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.file("memo.mdb");
+        writeFile(path, withLongMemo(c.kind, c.value, 0, c.length));
+        DBEngine engine;
+        RecordsetPtr rs = engine.OpenDatabase(path)->OpenRecordset("select LongTextCol from DateTest order by IDCol");
+        rs->MoveNext();
+        EXPECT_EQ(rs->Value("LongTextCol").toText(), c.expected);
+    }
+}
+
+// A row that moved and then moved again is read from where it is now.
+TEST_F(MdbFixtures, ARowThatMovedTwiceIsReadWhereItIsNow) {
+    const std::string jet3 = readFile(kFixtures + "V1997_test.mdb");
+    constexpr std::uint32_t kTable1 = 29;
+    const std::string row = jetRow(kJet3, 9, std::string(31, '\0'), {"moved", "twice"});
+    // On the added page 58: row 0 moved to row 1, which moved to row 2, which holds the fields.
+    const std::string path = dir_.file("moved.mdb");
+    writeFile(path, withRows(jet3, kJet3, kTable1,
+                             {{std::string("\x01\x3a\0\0", 4), kMovedRow},
+                              {std::string("\x02\x3a\0\0", 4), kMovedRow | kDeletedRow},
+                              {row, kDeletedRow}}));
+    DBEngine engine;
+    DatabasePtr db = engine.OpenDatabase(path);
+    RecordsetPtr rs = db->OpenRecordset("select count(*) as n from Table1 where a = 'moved' and b = 'twice'");
+    EXPECT_EQ(rs->Value("n").toText(), "1");
+}
+
+// A table named as SQLite names its own is read under a name of its own, not refused.
+TEST_F(MdbFixtures, ATableNamedAsSqlitesOwnIsReadUnderAnotherName) {
+    std::string file = readFile(kFixtures + "DateTestDatabase.mdb");
+    const std::string from = utf16(u"DateTest"), to = utf16(u"sqlite_t");
+    for (std::size_t at = file.find(from); at != std::string::npos; at = file.find(from, at)) file.replace(at, from.size(), to);
+    const std::string path = dir_.file("reserved.mdb");
+    writeFile(path, file);
+    DBEngine engine;
+    DatabasePtr db = engine.OpenDatabase(path);
+    EXPECT_EQ(db->OpenRecordset("select count(*) as n from _sqlite_t")->Value("n").toText(), "6");
 }
 
 TEST_F(MdbFixtures, Jet3TextIsReadInTheFilesCodePage) {
