@@ -1,7 +1,7 @@
 // Micro benchmarks of the pieces every query and every line of a statement goes through:
 // the SQL repair, the date-literal rewrite, the query shape the statement cache goes by, the
 // select-list reading that types expression columns, the property selection, the money
-// format, and one grouped income query read through the data engine against the same query
+// format, the reading of a settings store of many keys, and one grouped income query read through the data engine against the same query
 // read with the bare SQLite API, prepared for every query and prepared once.
 //
 // The query pair needs a generated database: BRACKWELL_BENCH_DATA names its data folder
@@ -20,6 +20,8 @@
 #include "data/query_shape.h"
 #include "data/sql_repair.h"
 #include "data/sqlite_database.h"
+#include "settings/ini_file.h"
+#include "settings/registry_file.h"
 #include "statement/selection.h"
 
 namespace {
@@ -86,6 +88,33 @@ void BM_FormatAmount(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FormatAmount);
+
+// A store of N keys in one section, per-user (INI) and machine-wide (registry export): read
+// in a time that grows with N, about the same per key at 50,000, 400,000 and 1,600,000 keys.
+std::string storeOfKeys(long keys, bool registry) {
+    std::string text = registry ? "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\"
+                                  "Tollhaven\\Settings]\r\n"
+                                : "[Settings]\n";
+    for (long key = 0; key < keys; ++key) {
+        const std::string name = "key" + std::to_string(key);
+        text += registry ? "\"" + name + "\"=\"value\"\r\n" : name + "=value\n";
+    }
+    return text;
+}
+
+void BM_ReadUserStore(benchmark::State& state) {
+    const std::string text = storeOfKeys(state.range(0), false);
+    for (auto _ : state) benchmark::DoNotOptimize(brackwell::IniFile::parse(text));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReadUserStore)->Arg(50'000)->Arg(400'000)->Arg(1'600'000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadMachineStore(benchmark::State& state) {
+    const std::string text = storeOfKeys(state.range(0), true);
+    for (auto _ : state) benchmark::DoNotOptimize(brackwell::RegistryFile::parse(text));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReadMachineStore)->Arg(50'000)->Arg(400'000)->Arg(1'600'000)->Unit(benchmark::kMillisecond);
 
 std::string databasePath() {
     const char* folder = std::getenv("BRACKWELL_BENCH_DATA");

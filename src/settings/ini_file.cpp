@@ -29,7 +29,10 @@ IniFile IniFile::parse(std::string_view content) {
     std::vector<std::string> lines = splitLines(content);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string& raw = lines[i];
-        std::string_view text = trimmed(lineContent(raw));
+        std::string_view content = lineContent(raw);
+        // A file saved with a UTF-8 byte-order mark reads as one without; the mark stays in the line.
+        if (i == 0 && content.starts_with(kUtf8Mark)) content.remove_prefix(kUtf8Mark.size());
+        std::string_view text = trimmed(content);
         std::string problem;
         if (text.empty() || text[0] == ';' || text[0] == '#') {
             file.document_.addOther(std::move(raw));

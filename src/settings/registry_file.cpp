@@ -8,8 +8,6 @@ namespace brackwell {
 
 namespace {
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
 bool isTextType(std::uint32_t type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {

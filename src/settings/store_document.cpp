@@ -43,15 +43,13 @@ bool isBlankLine(std::string_view raw) { return raw.find_first_not_of(" \t\r\n")
 void StoreDocument::addOther(std::string raw) { entries_.push_back({Kind::Other, std::move(raw), {}, {}, 0, {}}); }
 
 void StoreDocument::addSection(std::string raw, std::string name) {
+    openSection_ = name;
     entries_.push_back({Kind::Section, std::move(raw), std::move(name), {}, 0, {}});
 }
 
 bool StoreDocument::addValue(std::string raw, std::string name, std::uint32_t type, std::string data) {
-    auto open =
-        std::find_if(entries_.rbegin(), entries_.rend(), [](const Entry& e) { return e.kind == Kind::Section; });
-    if (open == entries_.rend()) return false;
-    std::string section = open->section;
-    entries_.push_back({Kind::Value, std::move(raw), std::move(section), std::move(name), type, std::move(data)});
+    if (!openSection_) return false;
+    entries_.push_back({Kind::Value, std::move(raw), *openSection_, std::move(name), type, std::move(data)});
     return true;
 }
 

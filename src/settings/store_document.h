@@ -5,11 +5,15 @@
 // Section and value names compare without regard to (ASCII) case.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace brackwell {
+
+// The UTF-8 byte-order mark that some editors put before a file's text.
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 // The lines of a text, each with its line ending ("\n" or "\r\n"); the last may have none.
 std::vector<std::string> splitLines(std::string_view text);
@@ -62,6 +66,8 @@ private:
     void endLastLine();
 
     std::vector<Entry> entries_;
+    // The name of the section added last, which the values added next belong to.
+    std::optional<std::string> openSection_;
 };
 
 }  // namespace brackwell

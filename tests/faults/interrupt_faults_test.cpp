@@ -130,5 +130,25 @@ INSTANTIATE_TEST_SUITE_P(
         Interruption{"SecondCtrlCOnThePreviewText", "", {}, {SIGINT, SIGINT}}),
     [](const ::testing::TestParamInfo<Interruption>& info) { return std::string(info.param.name); });
 
+// A settings store of a million keys is read in one pass, so a run over it gets under way
+// and a SIGTERM cancels it as any other run; it had been read in a time that grew with the
+// square of its keys (minutes for each read) and held the signal until the read was done.
+class InterruptedRunOverALargeStore : public InterruptedRun {};
+
+TEST_F(InterruptedRunOverALargeStore, TermCancelsTheRun) {
+    std::string store = "[Other]\n";
+    for (int key = 0; key < 1'000'000; ++key) store += "key" + std::to_string(key) + "=value\n";
+    harness_.writeUserSettings(store);
+    writeFile(out_.file("statement.pdf"), kPrevious);
+    RunningCommand command(statement(out_.file("statement.pdf")));
+    waitFor(out_.path(), ".brackwell-output-");
+    command.signal(SIGTERM);
+    const CommandResult result = command.wait();
+    EXPECT_EQ(result.signal, 0) << result.output;
+    EXPECT_EQ(result.exitCode, 130) << result.output;
+    EXPECT_EQ(readFile(out_.file("statement.pdf")), kPrevious);
+    EXPECT_THAT(testing::listFolder(temporary_.path().string()), IsEmpty()) << "a settings copy was left behind";
+}
+
 }  // namespace
 }  // namespace brackwell

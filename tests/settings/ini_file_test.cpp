@@ -35,6 +35,18 @@ TEST(IniFile, ReadsSectionsAndKeysWithoutRegardToCase) {
     EXPECT_FALSE(file.value("Other", "apppath"));
 }
 
+// A UTF-8 byte-order mark, as some editors save one, is no part of the first line.
+TEST(IniFile, AByteOrderMarkIsReadAsNone) {
+    for (const std::string& text : {std::string("\xEF\xBB\xBF[Configure]\nReportLogo=logo.bmp\n"),
+                                    std::string("\xEF\xBB\xBF; mine\r\n[Configure]\r\nReportLogo=logo.bmp\r\n")}) {
+        IniFile file = IniFile::parse(text);
+        EXPECT_TRUE(file.problems().empty());
+        EXPECT_EQ(file.value("Configure", "ReportLogo"), "logo.bmp");
+        file.setValue("Configure", "x", "y");
+        EXPECT_TRUE(file.text().starts_with(text));
+    }
+}
+
 TEST(IniFile, MalformedLinesAreReportedKeptAndNotRead) {
     struct Case {
         std::string content;
