@@ -3,7 +3,7 @@
 
 set(BRACKWELL_COMPLETION ${PROJECT_SOURCE_DIR}/share/completion/brackwell.bash)
 install(FILES ${BRACKWELL_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
-  RENAME brackwell)
+  RENAME brackwell COMPONENT Runtime)
 
 if(CMAKE_CROSSCOMPILING)
   return()  # the manual page comes from running the command, which a cross build cannot
@@ -23,4 +23,4 @@ add_custom_command(OUTPUT ${BRACKWELL_MAN_PAGE}
   DEPENDS brackwell_cli ${PROJECT_SOURCE_DIR}/share/man/brackwell.h2m ${PROJECT_SOURCE_DIR}/cmake/BrackwellManPage.cmake
   COMMENT "Writing the manual page brackwell(1) from the command's help")
 add_custom_target(man_page ALL DEPENDS ${BRACKWELL_MAN_PAGE})
-install(FILES ${BRACKWELL_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${BRACKWELL_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)

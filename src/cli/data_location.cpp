@@ -24,7 +24,7 @@ std::string settingsRemedy() {
                    "\" is not a number) with 'brackwell settings set Settings Networkable 0'";
         }
         const std::string dataFile =
-            platform::joinPath(ReadSetting("Settings", "apppath", platform::componentFolder()), "property.mdb");
+            platform::joinPath(ReadSetting("Settings", "apppath", platform::defaultDataFolder()), "property.mdb");
         // A location that is not there falls back to the data folder's file.
         if (platform::isOrdinaryFile(ReadSetting("Settings", "DatabaseLocation", dataFile))) {
             return "name the database file with 'brackwell settings set Settings DatabaseLocation FILE' "

@@ -19,7 +19,7 @@ void resetDataModule() { dataModule() = DataModuleState{}; }
 bool OpenDatabaseSession() {
     DataModuleState& module = dataModule();
     try {
-        module.sAppPath = ReadSetting("Settings", "apppath", platform::componentFolder());
+        module.sAppPath = ReadSetting("Settings", "apppath", platform::defaultDataFolder());
         const std::int16_t iNetworkable = Variant(ReadSetting("Settings", "Networkable", "0")).toInteger();
         const std::string sLocalPath = platform::joinPath(module.sAppPath, "property.mdb");
         std::string sDBPath;

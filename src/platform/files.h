@@ -22,7 +22,14 @@ bool isOrdinaryFile(const std::string& path);
 
 // The folder that holds the component: BRACKWELL_HOME when set, else the folder of the
 // shared library (on Windows, the DLL), or of the executable when the library is linked in.
+// An installed POSIX library (PREFIX/lib) keeps its layouts and logo in PREFIX/share/brackwell,
+// which is then the component's folder.
 std::string componentFolder();
+
+// The data folder when the settings name none: the component's folder, except for an
+// installed POSIX program, whose default is the user's own ($XDG_DATA_HOME/brackwell, else
+// ~/.local/share/brackwell) rather than a folder of the installation.
+std::string defaultDataFolder();
 
 // What tells one version of a file from another: the file itself (its device or volume and
 // its number there), its size, and when its content and its attributes last changed.

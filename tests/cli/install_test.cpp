@@ -1,6 +1,7 @@
-// Installation: cmake --install into a temporary prefix gives a working command with its
-// layouts, and a package that the example host program builds against, through CMake
-// (find_package) and through pkg-config, and then runs.
+// Installation: cmake --install into a temporary prefix puts each file in its usual place and
+// gives a working command that finds its layouts in share/brackwell and its data in the
+// user's data folder, and a package that the example host program builds against, through
+// CMake (find_package) and through pkg-config, and then runs.
 
 #include <gtest/gtest.h>
 
@@ -86,29 +87,69 @@ CliSandbox* Installation::sandbox_ = nullptr;
 std::string* Installation::prefix_ = nullptr;
 CommandResult* Installation::install_ = nullptr;
 
-TEST_F(Installation, PutsTheCommandLibrariesHeadersPackageAndLayoutsInPlace) {
-    EXPECT_TRUE(fs::is_regular_file(*prefix_ + "/bin/brackwell"));
-    for (const char* name : {"libbrackwell.so", "libpagewright.so", "BrackwellConfig.cmake", "BrackwellTargets.cmake",
-                             "brackwell.pc", "owner.rdn", "clsReport.h", "engine.h"}) {
-        EXPECT_FALSE(installed(name).empty()) << name << " is not installed";
+TEST_F(Installation, PutsEachFileInItsUsualPlace) {
+    for (const char* file :
+         {"bin/brackwell", "lib/libbrackwell.so", "lib/libbrackwell.so.0", "lib/libpagewright.so.0",
+          "lib/cmake/Brackwell/BrackwellConfig.cmake", "lib/cmake/Brackwell/BrackwellTargets.cmake",
+          "lib/pkgconfig/brackwell.pc", "include/brackwell/component/clsReport.h", "include/brackwell/pagewright/engine.h",
+          "share/brackwell/owner.rdn", "share/brackwell/summary.rdn", "share/brackwell/reportlogo.bmp",
+          "share/man/man1/brackwell.1", "share/bash-completion/completions/brackwell", "share/doc/brackwell/LICENSE",
+          "share/doc/brackwell/copyright", "share/doc/brackwell/README.md"}) {
+        EXPECT_TRUE(fs::exists(*prefix_ + "/" + file)) << file << " is not installed";
     }
-    EXPECT_TRUE(fs::is_regular_file(*prefix_ + "/include/brackwell/component/clsReport.h"));
-    EXPECT_TRUE(fs::is_regular_file(*prefix_ + "/share/man/man1/brackwell.1"));
-    EXPECT_TRUE(fs::is_regular_file(*prefix_ + "/share/bash-completion/completions/brackwell"));
     EXPECT_FALSE(fs::exists(*prefix_ + "/include/brackwell/cli"));
-    // The layouts lie beside the library, which is the component's folder.
-    EXPECT_EQ(fs::path(installed("owner.rdn")).parent_path(), fs::path(installed("libbrackwell.so")).parent_path());
+    // Nothing but the libraries and their development files in lib.
+    for (const auto& entry : fs::directory_iterator(*prefix_ + "/lib")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.rfind("lib", 0) == 0 || name == "cmake" || name == "pkgconfig") << name << " is in lib";
+    }
 }
 
-TEST_F(Installation, InstalledCommandFindsItsLayoutsBesideTheLibrary) {
+TEST_F(Installation, InstalledCommandFindsItsLayoutsInShare) {
     const std::string output = sandbox_->file("installed.json");
     CommandResult run = runProgram({*prefix_ + "/bin/brackwell", "statement", "--from", "2004-04-01", "--to",
                                     "2005-03-31", "--owner", "BAKER", "--output", output},
                                    settings());
     ASSERT_EQ(run.exitStatus, 0) << describe(run);
     EXPECT_EQ(propertyCodes(readFile(output)), std::vector<std::string>{"O'NEIL"});
-    const std::string logo = fs::path(installed("libbrackwell.so")).parent_path().string() + "/reportlogo.bmp";
+    const std::string logo = fs::canonical(*prefix_ + "/share/brackwell/reportlogo.bmp").string();
     EXPECT_NE(readFile(output).find(logo), std::string::npos) << readFile(output);
+    CommandResult layouts = runProgram({*prefix_ + "/bin/brackwell", "list", "layouts", "--codes"}, settings());
+    EXPECT_EQ(layouts.out, "owner\nsummary\n") << describe(layouts);
+}
+
+// With no data folder set, the installed command reads the user's own: XDG_DATA_HOME, else
+// ~/.local/share, followed by brackwell; never a folder of the installation.
+TEST_F(Installation, InstalledCommandsDefaultDataFolderIsTheUsers) {
+    struct Case {
+        std::string name;
+        std::map<std::string, std::string> environment;
+        std::string folder;
+    };
+    const std::string home = sandbox_->file("home");
+    const std::vector<Case> cases = {
+        {"XdgDataHome", {{"XDG_DATA_HOME", sandbox_->file("xdg-data")}, {"HOME", home}}, sandbox_->file("xdg-data/brackwell")},
+        {"HomeOnly", {{"XDG_DATA_HOME", ""}, {"HOME", home}}, home + "/.local/share/brackwell"},
+        {"RelativeXdgDataHomeIgnored", {{"XDG_DATA_HOME", "relative"}, {"HOME", home}}, home + "/.local/share/brackwell"},
+    };
+    sandbox_->writeUserSettings("");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, std::string> environment = settings();
+        environment.insert(c.environment.begin(), c.environment.end());
+        fs::remove_all(home);
+        fs::remove_all(sandbox_->file("xdg-data"));
+        const std::vector<std::string> list = {*prefix_ + "/bin/brackwell", "list", "owners", "--codes"};
+        CommandResult missing = runProgram(list, environment);
+        EXPECT_EQ(missing.exitStatus, 1) << describe(missing);
+        EXPECT_NE(missing.err.find(c.folder + "/property.mdb"), std::string::npos) << describe(missing);
+
+        fs::create_directories(c.folder);
+        fs::copy_file(data_ + "/property.mdb", c.folder + "/property.mdb");
+        CommandResult found = runProgram(list, environment);
+        EXPECT_EQ(found.exitStatus, 0) << describe(found);
+        EXPECT_EQ(found.out, "ADAMS\nBAKER\n") << describe(found);
+    }
 }
 
 TEST_F(Installation, ExampleBuildsWithFindPackageAndPrintsAStatement) {

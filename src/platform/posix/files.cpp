@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/posix/base_folders.h"
+
 namespace brackwell::platform {
 
 bool isOrdinaryFile(const std::string& path) {
@@ -21,25 +23,62 @@ bool isOrdinaryFile(const std::string& path) {
     return !name.empty() && name.front() != '.';
 }
 
-std::string componentFolder() {
-    if (const char* home = std::getenv("BRACKWELL_HOME"); home != nullptr && *home != '\0') return home;
-    // Found once: the loaded object that holds this function. The shared library has its
-    // path as its name; the executable, when the library is linked into it, has an empty name.
-    static const std::string folder = [] {
-        Dl_info info{};
-        link_map* object = nullptr;
-        if (::dladdr1(reinterpret_cast<void*>(&componentFolder), &info, reinterpret_cast<void**>(&object),
-                      RTLD_DL_LINKMAP) != 0 &&
-            object != nullptr && object->l_name != nullptr && object->l_name[0] != '\0') {
-            std::error_code ec;
-            auto file = std::filesystem::canonical(object->l_name, ec);
-            if (!ec) return file.parent_path().string();
-        }
+namespace {
+
+// Where the component's own files are, found once: the folder of the loaded object that
+// holds this function (the shared library has its path as its name; the executable, when
+// the library is linked into it, has an empty name), or the installation's shared folder
+// beside it, BRACKWELL_SHARE_FROM_LIBRARY relative to it, where an installed library's
+// layouts are.
+struct OwnFolder {
+    std::string path;
+    bool installed = false;
+};
+
+std::string loadedObjectFolder() {
+    Dl_info info{};
+    link_map* object = nullptr;
+    if (::dladdr1(reinterpret_cast<void*>(&componentFolder), &info, reinterpret_cast<void**>(&object),
+                  RTLD_DL_LINKMAP) != 0 &&
+        object != nullptr && object->l_name != nullptr && object->l_name[0] != '\0') {
         std::error_code ec;
-        auto exe = std::filesystem::canonical("/proc/self/exe", ec);
-        return ec ? std::string(".") : exe.parent_path().string();
+        auto file = std::filesystem::canonical(object->l_name, ec);
+        if (!ec) return file.parent_path().string();
+    }
+    std::error_code ec;
+    auto exe = std::filesystem::canonical("/proc/self/exe", ec);
+    return ec ? std::string(".") : exe.parent_path().string();
+}
+
+const OwnFolder& ownFolder() {
+    static const OwnFolder folder = [] {
+        const std::string loaded = loadedObjectFolder();
+        std::error_code ec;
+        const std::filesystem::path shared =
+            std::filesystem::weakly_canonical(std::filesystem::path(loaded) / BRACKWELL_SHARE_FROM_LIBRARY, ec);
+        if (!ec && std::filesystem::is_directory(shared, ec)) return OwnFolder{shared.string(), true};
+        return OwnFolder{loaded, false};
     }();
     return folder;
+}
+
+std::string brackwellHome() {
+    const char* home = std::getenv("BRACKWELL_HOME");
+    return home != nullptr ? std::string(home) : std::string();
+}
+
+}  // namespace
+
+std::string componentFolder() {
+    if (std::string home = brackwellHome(); !home.empty()) return home;
+    return ownFolder().path;
+}
+
+std::string defaultDataFolder() {
+    if (std::string home = brackwellHome(); !home.empty() || !ownFolder().installed) return componentFolder();
+    const std::string data = userBaseFolder("XDG_DATA_HOME", ".local/share");
+    // Without a home folder there is no user's folder: the installation's own is the default.
+    return data.empty() ? componentFolder() : data + "/brackwell";
 }
 
 std::optional<FileVersion> fileVersion(const std::string& path) {

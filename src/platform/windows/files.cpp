@@ -40,6 +40,8 @@ std::string componentFolder() {
     return folder;
 }
 
+std::string defaultDataFolder() { return componentFolder(); }
+
 std::optional<FileVersion> fileVersion(const std::string& path) {
     HANDLE file = ::CreateFileW(toWide(path).c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
