@@ -19,7 +19,6 @@ thread_local std::int32_t iRegistryState = 0;
 // create links: a key that may be read but not changed cannot be opened with it.
 constexpr std::uint32_t kQueryAndChangeAccess = 0x2003F;
 constexpr std::uint32_t kReadBufferSize = 1024;
-constexpr const char* kNullPlaceholder = "vbNullString";
 
 std::string testKey() { return std::string(kSettingsKey) + "\\Test"; }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace brackwell {
 
@@ -26,6 +27,8 @@ inline constexpr std::uint32_t REG_MULTI_SZ = 7;
 inline constexpr const char* kSettingsKey = "SOFTWARE\\Tollhaven";
 // The application name of the per-user store.
 inline constexpr const char* kApplicationName = "Tollhaven";
+// A stored text exactly equal to this stands for the empty text.
+inline constexpr const char* kNullPlaceholder = "vbNullString";
 
 std::string ReadSetting(const std::string& sSection, const std::string& sKey, const std::string& sDefault);
 bool RegistryWritable();
@@ -38,6 +41,10 @@ std::int32_t WriteRegistryValue(std::uint32_t hKey, const std::string& sKeyName,
 // BRACKWELL_USER_SETTINGS or $XDG_CONFIG_HOME/tollhaven/settings.ini (~/.config/...).
 std::string machineStorePath();
 std::string userStorePath();
+// POSIX: the office-wide defaults of the per-user store, read-only to it: tollhaven/settings.ini
+// under each folder of XDG_CONFIG_DIRS (/etc/xdg when unset), in that order. A setting the
+// user's own file does not hold is taken from the first of them that holds it.
+std::vector<std::string> systemStorePaths();
 
 // Forgets this thread's registry test, so that the next read tests again (a fresh copy
 // of the module state).
@@ -56,5 +63,17 @@ void WriteUserSetting(const std::string& sSection, const std::string& sKey, cons
 // store are POSIX's, where it is a file.)
 std::optional<std::string> ReadMachineSetting(const std::string& sSection, const std::string& sKey);
 void WriteMachineSetting(const std::string& sSection, const std::string& sKey, const std::string& sValue);
+
+// POSIX: a setting with the file that answered it, as the per-user store reads it (the
+// user's own file, then the system files) or from the system files alone; "vbNullString"
+// reads as the empty text. The system write goes to the first of systemStorePaths(),
+// readable by every user, and raises an Error that names the file when it cannot be made.
+struct StoredSetting {
+    std::string value;
+    std::string file;
+};
+std::optional<StoredSetting> FindUserSetting(const std::string& sSection, const std::string& sKey);
+std::optional<StoredSetting> FindSystemSetting(const std::string& sSection, const std::string& sKey);
+void WriteSystemSetting(const std::string& sSection, const std::string& sKey, const std::string& sValue);
 
 }  // namespace brackwell

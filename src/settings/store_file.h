@@ -3,6 +3,7 @@
 // (a temporary file in the same folder renamed over the old one), and the test whether
 // this process may replace one at all.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,8 +25,9 @@ bool canReplaceFile(const std::string& path);
 
 // Replaces the file at `path` (through a symbolic link, the file it points to) with
 // `content`, keeping the old file's permissions and owner; a reader sees the old file or
-// the new one, never a part. Returns 0 or the errno of the step that failed.
-int replaceFile(const std::string& path, std::string_view content);
+// the new one, never a part. A file that was not there gets `newMode` when given, whatever
+// the umask, else what the umask leaves. Returns 0 or the errno of the step that failed.
+int replaceFile(const std::string& path, std::string_view content, std::optional<unsigned> newMode = std::nullopt);
 
 // The system's text for an errno.
 std::string describeError(int error);

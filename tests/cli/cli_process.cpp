@@ -79,6 +79,7 @@ CliSandbox::CliSandbox() {
     writeFile(dir_.file("plain"), "");
     environment_["BRACKWELL_MACHINE_REGISTRY"] = dir_.file("plain/machine.reg");
     environment_["BRACKWELL_USER_SETTINGS"] = userStore();
+    environment_["XDG_CONFIG_DIRS"] = systemConfigFolder();
     environment_["BRACKWELL_HOME"] = "";
     environment_["LC_ALL"] = "C.UTF-8";
     environment_["LANG"] = "";

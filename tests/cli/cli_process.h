@@ -49,6 +49,10 @@ public:
     std::string file(const std::string& name) const { return dir_.file(name); }
     std::string machineStore() const { return dir_.file("machine.reg"); }
     std::string userStore() const { return dir_.file("settings.ini"); }
+    // The system's settings folder (XDG_CONFIG_DIRS), empty at first, and the file of the
+    // per-user store's office-wide defaults in it.
+    std::string systemConfigFolder() const { return dir_.file("xdg"); }
+    std::string systemStore() const { return dir_.file("xdg/tollhaven/settings.ini"); }
 
     // Creates `folder` (inside the sandbox) holding property.mdb made from the host schema
     // and the fixture script tests/fixtures/cli/statement.sql, then `change` (SQL that

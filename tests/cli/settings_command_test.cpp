@@ -98,8 +98,60 @@ TEST(SettingsCommand, GetOfAMissingSettingPrintsNothingAndSaysSo) {
     EXPECT_EQ(get.exitStatus, 0) << describe(get);
     EXPECT_EQ(get.out, "");
     EXPECT_TRUE(contains(get.err, "Settings/apppath is not set in the per-user store " + sandbox.userStore() +
+                                      " nor in the system settings file " + sandbox.systemStore() +
                                       ", which the component reads; it uses its default"))
         << describe(get);
+}
+
+// An administrator's office-wide value reaches a user who set none: the component reads it
+// (the data folder it names is used), get says which file answered, and a user's own value
+// comes first for that user alone.
+TEST(SettingsCommand, AnOfficeWideValueReachesAUserWhoSetNone) {
+    CliSandbox sandbox;
+    const std::string data = sandbox.writeDatabase("office-data");
+    CommandResult set = sandbox.run({"settings", "set", "--system", "Settings", "apppath", data});
+    ASSERT_EQ(set.exitStatus, 0) << describe(set);
+    EXPECT_TRUE(contains(set.err, "stored Settings/apppath in the system settings file " + sandbox.systemStore() +
+                                      ", which the component reads for every user who does not set it"))
+        << describe(set);
+    EXPECT_TRUE(contains(readFile(sandbox.systemStore()), "apppath=" + data));
+    EXPECT_FALSE(std::filesystem::exists(sandbox.userStore()));
+
+    CommandResult owners = sandbox.run({"list", "owners", "--codes"});
+    EXPECT_EQ(owners.exitStatus, 0) << describe(owners);
+    EXPECT_EQ(owners.out, "ADAMS\nBAKER\n") << describe(owners);
+
+    CommandResult get = sandbox.run({"settings", "get", "Settings", "apppath"});
+    EXPECT_EQ(get.out, data + "\n") << describe(get);
+    EXPECT_TRUE(contains(get.err, "Settings/apppath from the system settings file " + sandbox.systemStore() +
+                                      ", the office-wide default, since the per-user store " + sandbox.userStore() +
+                                      " does not set it"))
+        << describe(get);
+
+    ASSERT_EQ(sandbox.run({"settings", "set", "Settings", "apppath", "/mine"}).exitStatus, 0);
+    get = sandbox.run({"settings", "get", "Settings", "apppath"});
+    EXPECT_EQ(get.out, "/mine\n") << describe(get);
+    EXPECT_TRUE(contains(get.err, "from the per-user store " + sandbox.userStore())) << describe(get);
+    get = sandbox.run({"settings", "get", "--system", "Settings", "apppath"});
+    EXPECT_EQ(get.out, data + "\n") << describe(get);
+    EXPECT_TRUE(contains(get.err, "for this user, the per-user store " + sandbox.userStore() +
+                                      " holds a value of its own, which comes first"))
+        << describe(get);
+
+    // A system folder where no file can be made (below a plain file) is a failure that names it.
+    sandbox.setEnv("XDG_CONFIG_DIRS", sandbox.file("plain"));
+    set = sandbox.run({"settings", "set", "--system", "Settings", "apppath", data});
+    EXPECT_EQ(set.exitStatus, 1) << describe(set);
+    EXPECT_TRUE(contains(set.err, "cannot write the system settings file " + sandbox.file("plain") +
+                                      "/tollhaven/settings.ini"))
+        << describe(set);
+    sandbox.setEnv("XDG_CONFIG_DIRS", sandbox.systemConfigFolder());
+
+    // Where the machine-wide store answers, neither is read.
+    sandbox.useWritableMachineStore();
+    writeFile(sandbox.machineStore(), kMachineStoreHeader);
+    set = sandbox.run({"settings", "set", "--system", "Settings", "Networkable", "0"});
+    EXPECT_TRUE(contains(set.err, "the component does not see it, since the machine-wide store")) << describe(set);
 }
 
 class SettingsErrors : public ::testing::TestWithParam<ErrorCase> {};
@@ -125,6 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "a value cannot hold a line break"},
         ErrorCase{"BothStores", {"settings", "set", "--machine", "--user", "Settings", "apppath", "/srv"}, 2,
                   "--machine excludes --user"},
+        ErrorCase{"SystemAndUser", {"settings", "get", "--system", "--user", "Settings", "apppath"}, 2,
+                  "--user excludes --system"},
         // The sandbox's machine-wide store lies below a plain file, so no user may write it.
         ErrorCase{"MachineWideStoreNotWritable",
                   {"settings", "set", "--machine", "Settings", "apppath", "/srv"},

@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -379,6 +380,72 @@ TEST_F(UserSettings, FailuresReachTheCaller) {
     EXPECT_THROW(WriteUserSetting("Settings", "apppath", "x"), Error);
 }
 
+// The office-wide defaults: for a setting the user's own file lacks, the system files
+// (tollhaven/settings.ini under each folder of XDG_CONFIG_DIRS) in their order.
+class OfficeWideSettings : public UserSettings {
+protected:
+    std::string systemFile(const std::string& folder) { return dir.file(folder + "/tollhaven/settings.ini"); }
+    ScopedEnvironment folders{"XDG_CONFIG_DIRS", dir.file("a") + ":relative/ignored:" + dir.file("b")};
+};
+
+TEST_F(OfficeWideSettings, AnswerWhatTheUserHasNotSetInTheirOrder) {
+    writeFile(systemFile("a"), "[Settings]\napppath=/office-a\nNetworkable=vbNullString\n");
+    writeFile(systemFile("b"),
+              "[Settings]\napppath=/office-b\nDatabaseLocation=/office-b/property.mdb\n[Configure]\nReportLogo=/b.bmp\n");
+    writeUser("[Configure]\nReportLogo=/mine.bmp\n");
+    struct Case {
+        std::string section, key, value, file;
+    };
+    const std::vector<Case> cases = {
+        {"Settings", "apppath", "/office-a", systemFile("a")},  // the first folder that holds it
+        {"Settings", "DatabaseLocation", "/office-b/property.mdb", systemFile("b")},
+        {"Settings", "Networkable", "", systemFile("a")},  // the placeholder, as in the user's file
+        {"Configure", "ReportLogo", "/mine.bmp", user},     // the user's own value comes first
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(ReadSetting(c.section, c.key, "default"), c.value);
+        std::optional<StoredSetting> found = FindUserSetting(c.section, c.key);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->value, c.value);
+        EXPECT_EQ(found->file, c.file);
+    }
+    EXPECT_EQ(ReadSetting("Settings", "Missing", "default"), "default");
+    EXPECT_EQ(FindUserSetting("Settings", "Missing"), std::nullopt);
+    EXPECT_EQ(FindSystemSetting("Configure", "ReportLogo")->value, "/b.bmp");
+
+    // Once the machine-wide store answers, neither the user's file nor the system's is asked.
+    writeMachine("");
+    pointMachineAt(machine);
+    resetRegistryState();
+    EXPECT_EQ(ReadSetting("Settings", "apppath", "default"), "default");
+}
+
+TEST_F(OfficeWideSettings, AFileThatCannotBeReadIsAFailureThatNamesIt) {
+    fs::create_directories(systemFile("a"));  // a folder where the file should be
+    try {
+        ReadSetting("Settings", "apppath", "default");
+        ADD_FAILURE() << "an unreadable system settings file gave an answer";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), 75);
+        EXPECT_NE(e.description().find("the system settings file " + systemFile("a")), std::string::npos)
+            << e.description();
+    }
+}
+
+TEST_F(OfficeWideSettings, TheSystemWriteGoesToTheFirstFolderReadableByEveryUser) {
+    const mode_t umask = ::umask(077);
+    WriteSystemSetting("Settings", "apppath", "/srv/tollhaven");
+    WriteSystemSetting("Configure", "ReportLogo", "/srv/logo.bmp");
+    ::umask(umask);
+    EXPECT_EQ(readFile(systemFile("a")), "[Settings]\napppath=/srv/tollhaven\n\n[Configure]\nReportLogo=/srv/logo.bmp\n");
+    EXPECT_EQ(fs::status(systemFile("a")).permissions() & fs::perms::all, static_cast<fs::perms>(0644));
+    EXPECT_EQ(fs::status(dir.file("a/tollhaven")).permissions() & fs::perms::all, static_cast<fs::perms>(0755));
+    EXPECT_FALSE(fs::exists(dir.file("b")));
+    EXPECT_FALSE(fs::exists(user));
+    EXPECT_EQ(ReadSetting("Settings", "apppath", "default"), "/srv/tollhaven");
+}
+
 TEST(SettingsPaths, EnvironmentChoosesTheStores) {
     {
         ScopedEnvironment machine("BRACKWELL_MACHINE_REGISTRY", std::nullopt);
@@ -409,6 +476,14 @@ TEST(SettingsPaths, EnvironmentChoosesTheStores) {
     }
     ScopedEnvironment config("XDG_CONFIG_HOME", std::nullopt);
     EXPECT_EQ(userStorePath(), "/home/someone/.config/tollhaven/settings.ini");
+
+    for (const std::optional<std::string>& unset : {std::optional<std::string>(), std::optional<std::string>("")}) {
+        ScopedEnvironment folders("XDG_CONFIG_DIRS", unset);
+        EXPECT_EQ(systemStorePaths(), std::vector<std::string>{"/etc/xdg/tollhaven/settings.ini"});
+    }
+    ScopedEnvironment folders("XDG_CONFIG_DIRS", "/opt/office/xdg::/etc/xdg");
+    EXPECT_EQ(systemStorePaths(),
+              (std::vector<std::string>{"/opt/office/xdg/tollhaven/settings.ini", "/etc/xdg/tollhaven/settings.ini"}));
 }
 
 }  // namespace

@@ -191,7 +191,7 @@ bool canReplaceFile(const std::string& path) {
     return ::stat(folder.c_str(), &folderInfo) == 0 && S_ISDIR(folderInfo.st_mode) && mayAccess(folder, W_OK | X_OK);
 }
 
-int replaceFile(const std::string& path, std::string_view content) {
+int replaceFile(const std::string& path, std::string_view content, std::optional<unsigned> newMode) {
     std::string target = targetOf(path);
     struct stat old {};
     bool replacing = ::stat(target.c_str(), &old) == 0;
@@ -211,6 +211,8 @@ int replaceFile(const std::string& path, std::string_view content) {
             [[maybe_unused]] int ignored = ::fchown(fd.get(), old.st_uid, old.st_gid);
         }
         if (::fchmod(fd.get(), old.st_mode & 07777) != 0) return fail(errno);
+    } else if (newMode && ::fchmod(fd.get(), static_cast<mode_t>(*newMode)) != 0) {
+        return fail(errno);
     }
     if (int error = writeAll(fd.get(), content)) return fail(error);
     if (::fsync(fd.get()) != 0) return fail(errno);

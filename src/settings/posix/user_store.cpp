@@ -1,14 +1,16 @@
-#include <pwd.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/error.h"
+#include "platform/posix/base_folders.h"
 #include "settings/ini_file.h"
 #include "settings/registry.h"
 #include "settings/settings.h"
@@ -29,27 +31,91 @@ std::string environment(const char* name) {
     return value != nullptr ? std::string(value) : std::string();
 }
 
-Error userStoreError(const std::string& what, const std::string& path, int error) {
-    return Error(kPathFileAccessError, kComponentSource,
-                 "cannot " + what + " the per-user settings file " + path + ": " + describeError(error));
+// The path of the store's file below a settings folder, the same for the user's file and
+// the system's.
+constexpr const char* kStoreFile = "/tollhaven/settings.ini";
+
+// The user's own file of the per-user store, or one of the system's files beneath it.
+enum class UserStoreFile { Own, System };
+
+std::string fileName(UserStoreFile which) {
+    return which == UserStoreFile::Own ? "the per-user settings file " : "the system settings file ";
 }
 
-// The per-user store read afresh, parsed again only when its text differs from this
-// thread's read before (the header of every property reads it).
-const IniFile& readUserStore(const std::string& path) {
+Error userStoreError(const std::string& what, const std::string& path, int error,
+                     UserStoreFile which = UserStoreFile::Own) {
+    return Error(kPathFileAccessError, kComponentSource,
+                 "cannot " + what + " " + fileName(which) + path + ": " + describeError(error));
+}
+
+// A file of the per-user store read afresh, parsed again only when its text differs from
+// this thread's read of it before (the header of every property reads them).
+const IniFile& readUserStore(const std::string& path, UserStoreFile which = UserStoreFile::Own) {
     struct Parsed {
         std::string content;
         IniFile file;
     };
-    thread_local std::optional<Parsed> last;
+    thread_local std::map<std::string, Parsed> last;
     StoreFileText text = readStoreFile(path);
-    if (text.error != 0) throw userStoreError("read", path, text.error);
-    if (!last || last->content != text.content) {
+    if (text.error != 0) throw userStoreError("read", path, text.error, which);
+    auto parsed = last.find(path);
+    if (parsed == last.end() || parsed->second.content != text.content) {
+        // The files of a few stores at most: the user's own (or a run's copy) and the system's.
+        constexpr std::size_t kFiles = 8;
+        if (parsed == last.end() && last.size() >= kFiles) last.clear();
         IniFile file = IniFile::parse(text.content);
-        last = Parsed{std::move(text.content), std::move(file)};
+        parsed = last.insert_or_assign(path, Parsed{std::move(text.content), std::move(file)}).first;
     }
-    reportProblems(path, last->file.problems());
-    return last->file;
+    reportProblems(path, parsed->second.file.problems());
+    return parsed->second.file;
+}
+
+// The first of the per-user store's files that holds the setting, in the order they are
+// read: the user's own, then the system's.
+std::optional<StoredSetting> findIn(const std::vector<std::pair<std::string, UserStoreFile>>& files,
+                                    const std::string& sSection, const std::string& sKey) {
+    for (const auto& [path, which] : files) {
+        if (std::optional<std::string> value = readUserStore(path, which).value(sSection, sKey))
+            return StoredSetting{std::move(*value), path};
+    }
+    return std::nullopt;
+}
+
+std::vector<std::pair<std::string, UserStoreFile>> systemFiles() {
+    std::vector<std::pair<std::string, UserStoreFile>> files;
+    for (std::string& path : systemStorePaths()) files.emplace_back(std::move(path), UserStoreFile::System);
+    return files;
+}
+
+std::vector<std::pair<std::string, UserStoreFile>> userStoreFiles() {
+    std::vector<std::pair<std::string, UserStoreFile>> files = systemFiles();
+    files.emplace(files.begin(), userStorePath(), UserStoreFile::Own);
+    return files;
+}
+
+std::optional<StoredSetting> withoutPlaceholder(std::optional<StoredSetting> found) {
+    if (found && found->value == kNullPlaceholder) found->value.clear();
+    return found;
+}
+
+// Writes one setting into a file of the per-user store, keeping everything else in it and
+// creating its folder; a new file and folder get `newMode` and 0755 when given (the system's
+// file, which every user reads), else what the umask leaves.
+void writeStoreFile(const std::string& path, UserStoreFile which, const std::string& sSection,
+                    const std::string& sKey, const std::string& sValue, std::optional<unsigned> newMode) {
+    if (auto why = IniFile::unwritable(sSection, sKey, sValue))
+        throw Error(kInvalidArgument, kComponentSource,
+                    "cannot store the setting " + sSection + "/" + sKey + ": " + *why);
+    IniFile file = readUserStore(path, which);
+    file.setValue(sSection, sKey, sValue);
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty() && !std::filesystem::exists(folder, ec)) {
+        std::filesystem::create_directories(folder, ec);
+        if (!ec && newMode) ::chmod(folder.c_str(), 0755);
+    }
+    if (ec) throw userStoreError("write", path, ec.value(), which);
+    if (int error = replaceFile(path, file.text(), newMode)) throw userStoreError("write", path, error, which);
 }
 
 // A decimal text that a REG_DWORD holds: digits only, at most 4294967295.
@@ -81,41 +147,38 @@ std::string machineStorePath() {
 
 std::string userStorePath() {
     if (std::string path = environment("BRACKWELL_USER_SETTINGS"); !path.empty()) return path;
-    constexpr const char* kRelative = "/tollhaven/settings.ini";
-    // A relative XDG_CONFIG_HOME is to be ignored, as the base-directory rules say.
-    if (std::string config = environment("XDG_CONFIG_HOME"); !config.empty() && config.front() == '/')
-        return config + kRelative;
-    std::string home = environment("HOME");
-    if (home.empty()) {
-        std::array<char, 4096> buffer{};
-        passwd entry{};
-        passwd* found = nullptr;
-        if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-            found->pw_dir != nullptr)
-            home = found->pw_dir;
-    }
-    if (home.empty())
+    const std::string config = platform::userBaseFolder("XDG_CONFIG_HOME", ".config");
+    if (config.empty())
         throw Error(kPathFileAccessError, kComponentSource,
                     "no home folder to hold the per-user settings; set HOME or BRACKWELL_USER_SETTINGS");
-    return home + "/.config" + kRelative;
+    return config + kStoreFile;
+}
+
+std::vector<std::string> systemStorePaths() {
+    std::vector<std::string> paths;
+    for (const std::string& folder : platform::systemConfigFolders()) paths.push_back(folder + kStoreFile);
+    return paths;
 }
 
 std::optional<std::string> userStoreValue(const std::string& sSection, const std::string& sKey) {
-    return readUserStore(userStorePath()).value(sSection, sKey);
+    std::optional<StoredSetting> found = findIn(userStoreFiles(), sSection, sKey);
+    return found ? std::optional<std::string>(std::move(found->value)) : std::nullopt;
+}
+
+std::optional<StoredSetting> FindUserSetting(const std::string& sSection, const std::string& sKey) {
+    return withoutPlaceholder(findIn(userStoreFiles(), sSection, sKey));
+}
+
+std::optional<StoredSetting> FindSystemSetting(const std::string& sSection, const std::string& sKey) {
+    return withoutPlaceholder(findIn(systemFiles(), sSection, sKey));
 }
 
 void WriteUserSetting(const std::string& sSection, const std::string& sKey, const std::string& sValue) {
-    if (auto why = IniFile::unwritable(sSection, sKey, sValue))
-        throw Error(kInvalidArgument, kComponentSource,
-                    "cannot store the setting " + sSection + "/" + sKey + ": " + *why);
-    const std::string path = userStorePath();
-    IniFile file = readUserStore(path);
-    file.setValue(sSection, sKey, sValue);
-    std::error_code ec;
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-    if (ec) throw userStoreError("write", path, ec.value());
-    if (int error = replaceFile(path, file.text())) throw userStoreError("write", path, error);
+    writeStoreFile(userStorePath(), UserStoreFile::Own, sSection, sKey, sValue, std::nullopt);
+}
+
+void WriteSystemSetting(const std::string& sSection, const std::string& sKey, const std::string& sValue) {
+    writeStoreFile(systemStorePaths().front(), UserStoreFile::System, sSection, sKey, sValue, 0644);
 }
 
 void WriteMachineSetting(const std::string& sSection, const std::string& sKey, const std::string& sValue) {
