@@ -34,7 +34,14 @@ foreach(command ${commands})
   as_roff("${help}" help)
   string(APPEND include ".SS \"brackwell ${command}\"\n.nf\n${help}.fi\n")
 endforeach()
+# The fixed sections without their file's opening note, which is for whoever edits it.
 file(READ ${FIXED} fixed)
+string(FIND "${fixed}" "\n[" first_section)
+if(first_section LESS 0)
+  message(FATAL_ERROR "${FIXED} holds no [SECTION]")
+endif()
+math(EXPR first_section "${first_section} + 1")
+string(SUBSTRING "${fixed}" ${first_section} -1 fixed)
 file(WRITE ${OUTPUT}.h2m "${include}\n${fixed}")
 
 execute_process(

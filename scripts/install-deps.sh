@@ -23,7 +23,7 @@ $SUDO apt-get install -y --no-install-recommends \
   libcli11-dev nlohmann-json3-dev \
   libgtest-dev libgmock-dev poppler-utils \
   libbenchmark-dev xz-utils \
-  help2man \
+  help2man groff-base \
   clang libclang-rt-14-dev \
   locales \
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools \

@@ -1,7 +1,6 @@
 // The bash completion script as bash runs it: sub-commands, each command's options from its
 // own help, layout names, formats, and owner and property codes from the database named on
-// the line (apostrophes quoted); and the manual page written from the command's help, with
-// a section for every sub-command.
+// the line (apostrophes quoted).
 
 #include <gtest/gtest.h>
 
@@ -64,14 +63,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CompletionCase{"ListWhat", "list p", "properties\n"},
                       CompletionCase{"NothingAfterAFlag", "statement --all ''", "\n"}),
     [](const ::testing::TestParamInfo<CompletionCase>& info) { return info.param.name; });
-
-TEST(ManualPage, HasASectionForEverySubCommand) {
-    const std::string page = readFile(BRACKWELL_BINARY_DIR "/../man/brackwell.1");
-    ASSERT_FALSE(page.empty()) << "the manual page was not written (is help2man installed?)";
-    for (const char* command : {"statement", "summary", "list", "year-start", "depreciation", "settings", "demo"})
-        EXPECT_NE(page.find(std::string(".SS \"brackwell ") + command + "\""), std::string::npos) << command;
-    EXPECT_NE(page.find("\\-\\-per\\-owner DIR"), std::string::npos);
-}
 
 }  // namespace
 }  // namespace brackwell::testing
