@@ -11,7 +11,8 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 $SUDO apt-get update
 # mdbtools' commands (mdb-tables, mdb-export, mdb-schema) are the tests' independent reading of
-# Jet files; the program reads them itself.
+# Jet files; the program reads them itself. dpkg-dev makes the Debian package (cpack) and
+# mmdebstrap the clean Debian root it is tested in.
 $SUDO apt-get install -y --no-install-recommends \
   g++ cmake ninja-build pkg-config make \
   libsqlite3-dev sqlite3 \
@@ -24,6 +25,7 @@ $SUDO apt-get install -y --no-install-recommends \
   libgtest-dev libgmock-dev poppler-utils \
   libbenchmark-dev xz-utils \
   help2man groff-base \
+  mmdebstrap \
   clang libclang-rt-14-dev \
   locales \
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools \
