@@ -1,9 +1,18 @@
 #include "cli/run_scope.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "cli/command_error.h"
+#include "office/folder_lock.h"
 #include "platform/files.h"
 #include "settings/settings.h"
 #include "settings/store_file.h"
@@ -17,6 +26,24 @@ namespace {
 constexpr const char* kMachineVariable = "BRACKWELL_MACHINE_REGISTRY";
 constexpr const char* kUserVariable = "BRACKWELL_USER_SETTINGS";
 
+constexpr std::string_view kRunFolderPrefix = "brackwell-run-";
+constexpr std::string_view kNewFolderPrefix = "brackwell-new-";
+
+// Removes the folders of this user's runs in `temporary` that no live run holds: left by
+// runs that were killed.
+void removeEndedRunFolders(const fs::path& temporary) {
+    std::error_code ec;
+    std::vector<fs::path> ended;
+    for (const fs::directory_entry& entry : fs::directory_iterator(temporary, ec)) {
+        struct stat info {};
+        if (!entry.path().filename().string().starts_with(kRunFolderPrefix) ||
+            ::lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        if (office::FolderLock(entry.path()).state() == office::FolderLock::State::Held) ended.push_back(entry.path());
+    }
+    for (const fs::path& folder : ended) fs::remove_all(folder, ec);
+}
+
 void copyStore(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     if (fs::exists(from, ec) && !fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec)) {
@@ -27,13 +54,31 @@ void copyStore(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 RunScope::RunScope() {
-    std::string pattern = (fs::temp_directory_path() / "brackwell-run-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw RunFailure("cannot create a temporary folder for this run's settings in " +
-                         fs::temp_directory_path().string() + "; set TMPDIR to a writable folder");
+    const fs::path temporary = fs::temp_directory_path();
+    removeEndedRunFolders(temporary);
+    // Made under another name and renamed once locked, so that a folder of a run's name is
+    // locked for as long as its run lives.
+    for (;;) {
+        std::string pattern = (temporary / (std::string(kNewFolderPrefix) + "XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw RunFailure("cannot create a temporary folder for this run's settings in " + temporary.string() +
+                             "; set TMPDIR to a writable folder");
+        }
+        lock_.emplace(pattern);
+        const fs::path named =
+            temporary / (std::string(kRunFolderPrefix) + fs::path(pattern).filename().string().substr(kNewFolderPrefix.size()));
+        if (::renameat2(AT_FDCWD, pattern.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) == 0) {
+            folder_ = named;
+            break;
+        }
+        const int error = errno;
+        ::rmdir(pattern.c_str());
+        if (error != EEXIST) {
+            throw RunFailure("cannot create a temporary folder for this run's settings in " + temporary.string() +
+                             " (" + std::strerror(error) + "); set TMPDIR to a writable folder");
+        }
     }
-    folder_ = pattern;
-    removal_.emplace(pattern);
+    removal_.emplace(folder_.string());
     try {
         fs::path machine = machineStorePath();
         // The component reads the machine-wide store only when it can write there.

@@ -4,7 +4,8 @@
 // both settings stores with the location written into it, and the environment points the
 // component at the copies. The user's own settings files are never written; the copies are
 // removed and the environment put back when the scope ends, or by an interrupt that ends
-// the program.
+// the program. The copies' folder is locked while the run lives; a run removes the folders
+// that killed runs of the same user left, which no run holds.
 
 #include <filesystem>
 #include <map>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "office/folder_lock.h"
 #include "pagewright/interrupt.h"
 
 namespace brackwell::cli {
@@ -37,6 +39,7 @@ private:
     void restore();
     void pointAt(const char* variable, const std::filesystem::path& path);
 
+    std::optional<office::FolderLock> lock_;
     std::filesystem::path folder_;
     std::optional<pagewright::RemovedOnInterrupt> removal_;
     bool machineStoreInUse_ = false;

@@ -94,6 +94,12 @@ std::string writePerOwner(const StatementRequest& request, const std::vector<Own
     // writes nothing.
     pagewright::InterruptWatch interrupts;
     StagedFolder staged(options.folder, options.force, "--per-owner");
+    std::error_code ec;
+    if (!options.databaseFile.empty() && fs::equivalent(options.databaseFile, staged.target() / kIndexName, ec)) {
+        throw UsageError("--per-owner " + options.folder + ": the database is " +
+                         (staged.target() / kIndexName).string() +
+                         ", which the run's index would replace; write the statements into another folder");
+    }
 
     std::vector<std::string> stems;
     for (const OwnerProperties& owner : owners) stems.push_back(safeFileStem(owner.code));
@@ -147,7 +153,6 @@ std::string writePerOwner(const StatementRequest& request, const std::vector<Own
 
     const std::vector<OwnerFiles> written = filesWritten(staged.workFolder(), stems);
     std::vector<std::string> reserved = {kIndexName};
-    std::error_code ec;
     if (!options.databaseFile.empty() && fs::equivalent(fs::path(options.databaseFile).parent_path(),
                                                         staged.target(), ec))
         reserved.push_back(fs::path(options.databaseFile).filename().string());

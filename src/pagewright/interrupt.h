@@ -33,16 +33,16 @@ bool interruptRequested();
 // Ctrl-C would.
 void noteInterrupt();
 
-// While one lives, an interrupt that would end the program waits until the last is gone,
-// and then ends it: for a step that must not stop half-way, such as moving a run's files
-// into place and the files they replace into a temporary folder, to be put back should a
-// move fail.
-class ProgramEndHeld {
+// While one lives, Ctrl-C, SIGTERM and SIGHUP neither cancel the run nor end the program:
+// for a step that, once begun, is finished and then counts as done, such as moving a run's
+// files into place once the record of the moves is written. Those that arrive meanwhile are
+// dropped.
+class InterruptsIgnored {
 public:
-    ProgramEndHeld();
-    ~ProgramEndHeld();
-    ProgramEndHeld(const ProgramEndHeld&) = delete;
-    ProgramEndHeld& operator=(const ProgramEndHeld&) = delete;
+    InterruptsIgnored();
+    ~InterruptsIgnored();
+    InterruptsIgnored(const InterruptsIgnored&) = delete;
+    InterruptsIgnored& operator=(const InterruptsIgnored&) = delete;
 };
 
 // The terminal settings to put back on `fd` before a second interrupt ends the program;

@@ -112,6 +112,22 @@ private:
     bool mounted_ = false;
 };
 
+// Watches a folder for an entry of a name to appear in it (made there or moved there), so
+// that a test can act the moment a run reaches a step, such as the journal of its moves.
+class FolderWatch {
+public:
+    explicit FolderWatch(const std::string& folder);
+    ~FolderWatch();
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    // Waits until `name` appears, at most `seconds`; false when it did not.
+    bool waitFor(const std::string& name, int seconds);
+
+private:
+    int fd_ = -1;
+};
+
 // The files and folders directly in `folder`, by name, sorted.
 std::vector<std::string> listFolder(const std::string& folder);
 

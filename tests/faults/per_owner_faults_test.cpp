@@ -62,11 +62,13 @@ private:
 
 class PerOwnerFault : public ::testing::Test {
 protected:
-    // The statements of owners A (three properties) and B (two) into `folder`, one worker.
-    Command perOwner(const std::string& folder, const std::vector<std::string>& more = {}) const {
+    // The statements of owners A (three properties) and B (two) into `folder`, one worker, on
+    // the database in `data` (the harness's unless given).
+    Command perOwner(const std::string& folder, const std::vector<std::string>& more = {},
+                     const std::string& data = {}) const {
         Command command;
         command.arguments = {kBinary, "statement", "--property", "PA1", "PA2", "PA3", "PB1", "PB2", "--data",
-                             harness_.home(), "--home", BRACKWELL_BINARY_DIR, "--from", "2004-04-01", "--to",
+                             data.empty() ? harness_.home() : data, "--home", BRACKWELL_BINARY_DIR, "--from", "2004-04-01", "--to",
                              "2005-03-31", "--per-owner", folder, "--jobs", "1"};
         command.ignoreFileSizeSignal = true;
         command.arguments.insert(command.arguments.end(), more.begin(), more.end());
@@ -142,12 +144,13 @@ TEST_F(PerOwnerFault, ACancelInTheMiddleLeavesNothingBehind) {
                          "2004-04-01", "--to", "2005-03-31", "--per-owner", folder, "--jobs", "2"};
     testing::RunningCommand running(command);
     // Interrupted once the workers have begun a few folders of owners' files (a folder per
-    // 64 owners) in the private folder, which may not have its work folder yet when it is
-    // first seen.
+    // 64 owners) in the private folder inside the statements' folder, which may not have its
+    // work folder yet when it is first seen.
     auto written = [&] {
-        for (const std::string& name : listFolder(out_.path().string())) {
-            std::error_code notYet;
-            fs::directory_iterator work(out_.file(name + "/work"), notYet);
+        std::error_code notYet;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder, notYet)) {
+            const std::string name = entry.path().filename().string();
+            fs::directory_iterator work(entry.path() / "work", notYet);
             if (name.rfind(".brackwell-staging", 0) == 0 && !notYet && std::distance(work, {}) > 3) return true;
         }
         return false;
@@ -158,6 +161,144 @@ TEST_F(PerOwnerFault, ACancelInTheMiddleLeavesNothingBehind) {
     running.signal(SIGINT);
     const CommandResult result = running.wait();
     expectFolderAsItWas(result, 130, folder, {}, {"many"}, {"cancelled after ", " of 3000 owners (", "nothing was written"});
+}
+
+// A second run into a folder that a run is writing is refused at once, with or without
+// --force, and changes nothing there; the first goes on and writes its files.
+TEST_F(PerOwnerFault, ASecondRunIntoTheFolderIsRefusedWhileTheFirstWrites) {
+    const std::string data = out_.file("slow");
+    fs::create_directories(data);
+    dao::createDatabase(data + "/property.mdb", dao::hostSchema() + testing::fixture("statement/accounts.sql") +
+                                                    testing::fixture("statement/owners.sql") +
+                                                    testing::fixture("faults/slow_queries.sql"));
+    struct Case {
+        const char* name;
+        bool folderHasFiles;  // notes.txt, so that the first run needs --force
+        std::vector<std::string> secondOptions;
+    };
+    const std::vector<Case> cases = {
+        {"into a new folder", false, {}},
+        {"into a new folder, the second forced", false, {"--force"}},
+        {"into a folder with files, both forced", true, {"--force"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = out_.file(std::string("statements-") + std::to_string(&c - cases.data()));
+        if (c.folderHasFiles) writeFile(folder + "/notes.txt", "the owners' notes\n");
+        testing::RunningCommand running(
+            perOwner(folder, c.folderHasFiles ? std::vector<std::string>{"--force"} : std::vector<std::string>{}, data));
+        const auto staging = [&] {
+            std::error_code none;
+            for (const fs::directory_entry& entry : fs::directory_iterator(folder, none))
+                if (entry.path().filename().string().starts_with(".brackwell-staging-")) return true;
+            return false;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!staging() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::vector<std::string> during = listFolder(folder);
+
+        const CommandResult second = testing::run(perOwner(folder, c.secondOptions));
+        EXPECT_EQ(second.exitCode, 1) << second.output;
+        EXPECT_THAT(second.output, HasSubstr(folder + " is being written by another run (process " +
+                                             std::to_string(running.pid()) + "); nothing was written"));
+        EXPECT_EQ(listFolder(folder), during);
+
+        const CommandResult result = running.wait();
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        std::vector<std::string> written = {"A.pdf", "B.pdf", "index.csv"};
+        if (c.folderHasFiles) written.push_back("notes.txt");
+        EXPECT_EQ(listFolder(folder), written);
+    }
+}
+
+// A run with --force over last month's statements of 2,000 owners, as text: the moves of
+// its files into the folder take long enough to be caught in the middle.
+class PerOwnerExchange : public PerOwnerFault {
+protected:
+    void SetUp() override {
+        std::string script = testing::fixture("statement/accounts.sql");
+        script +=
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+            "INSERT INTO owner (code, name) SELECT 'O' || i, 'Owner ' || i FROM n;"
+            "INSERT INTO property (Code, ownercode, address1, [sale value]) SELECT 'P' || code, code, 'Road', 1 "
+            "FROM owner;"
+            "INSERT INTO revenues ([Property Code], [revenue group], [date], Amount) SELECT Code, 'R1', 38117, 100 "
+            "FROM property;";
+        fs::create_directories(data_);
+        dao::createDatabase(data_ + "/property.mdb", dao::hostSchema() + script);
+        fs::create_directories(temporary_);
+        for (int i = 1; i <= kOwners; ++i) writeFile(folder_ + "/O" + std::to_string(i) + ".txt", kLastMonth);
+        writeFile(folder_ + "/index.csv", kLastMonth);
+    }
+
+    Command run(bool force) const {
+        Command command;
+        command.arguments = {kBinary, "statement", "--all", "--data", data_, "--home", BRACKWELL_BINARY_DIR, "--from",
+                             "2004-04-01", "--to", "2005-03-31", "--per-owner", folder_, "--format", "txt",
+                             "--jobs", "2"};
+        if (force) command.arguments.push_back("--force");
+        command.environment = {{"TMPDIR", temporary_}};
+        return command;
+    }
+
+    // Every file is this run's, and nothing else is in the folder: no journal, no private
+    // folder, none of the files replaced.
+    void expectEveryFileNew() const {
+        std::vector<std::string> names = listFolder(folder_);
+        EXPECT_EQ(names.size(), static_cast<std::size_t>(kOwners) + 1);
+        int old = 0;
+        for (const std::string& name : names) {
+            EXPECT_NE(name.front(), '.') << name << " was left";
+            if (readFile(folder_ + "/" + name) == kLastMonth) ++old;
+        }
+        EXPECT_EQ(old, 0) << "files of last month left among the new ones";
+        EXPECT_TRUE(readFile(folder_ + "/index.csv").starts_with("owner code,"));
+        EXPECT_NE(readFile(folder_ + "/O1999.txt").find("O1999"), std::string::npos);
+    }
+
+    static constexpr int kOwners = 2000;
+    static constexpr const char* kLastMonth = "last month's statement\n";
+    std::string data_ = out_.file("many");
+    std::string folder_ = out_.file("statements");
+    std::string temporary_ = out_.file("tmp");
+};
+
+// Killed once the journal of its moves is written: the folder is left in the middle of the
+// change, the journal says so, and the next run into it finishes the moves before anything
+// else, removes what the killed run left (its private folder with the files it replaced,
+// its settings copy), and says so.
+TEST_F(PerOwnerExchange, AKillDuringTheMovesIsFinishedByTheNextRun) {
+    testing::FolderWatch watch(folder_);
+    testing::RunningCommand killed(run(true));
+    ASSERT_TRUE(watch.waitFor(".brackwell-journal", 120)) << "the run never began its moves";
+    ::kill(killed.pid(), SIGKILL);
+    EXPECT_EQ(killed.wait().signal, SIGKILL);
+    ASSERT_TRUE(fs::exists(folder_ + "/.brackwell-journal")) << "the moves were done before the kill landed";
+    EXPECT_FALSE(listFolder(temporary_).empty()) << "the killed run's settings copy";
+
+    // The next run, without --force, finishes the change and is then refused the full folder.
+    const CommandResult next = testing::run(run(false));
+    EXPECT_THAT(next.output, HasSubstr("brackwell: finished the files an interrupted run left in " + folder_ + "\n"));
+    EXPECT_EQ(next.exitCode, 2) << next.output;
+    EXPECT_THAT(next.output, HasSubstr(folder_ + " is not empty"));
+    expectEveryFileNew();
+    EXPECT_THAT(listFolder(temporary_), ::testing::IsEmpty());
+}
+
+// Ctrl-C twice once the journal is written: the files are written, and the run says so and
+// exits 0, as a script must read it.
+TEST_F(PerOwnerExchange, InterruptsDuringTheMovesStillWriteTheFiles) {
+    testing::FolderWatch watch(folder_);
+    testing::RunningCommand interrupted(run(true));
+    ASSERT_TRUE(watch.waitFor(".brackwell-journal", 120)) << "the run never began its moves";
+    interrupted.signal(SIGINT);
+    interrupted.signal(SIGINT);
+    const CommandResult result = interrupted.wait();
+    EXPECT_EQ(result.signal, 0) << result.output;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_THAT(result.output, HasSubstr("brackwell: wrote 2000 statements and index.csv in " + folder_));
+    expectEveryFileNew();
 }
 
 }  // namespace

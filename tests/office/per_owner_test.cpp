@@ -13,6 +13,7 @@
 #include "cli/cli_process.h"
 #include "cli/printed_statement.h"
 #include "support/csv_reader.h"
+#include "support/file_modes.h"
 
 namespace brackwell::testing {
 namespace {
@@ -248,12 +249,111 @@ TEST_F(PerOwner, AFolderThatIsNotEmptyIsRefusedUnlessForcedAndThenKeepsTheOtherF
         << describe(refused);
     EXPECT_EQ(names(folderContent(dir)), (std::vector<std::string>{"ADAMS.json", "notes.txt"}));
 
+    // A replaced statement keeps its permissions and group; a new one gets the umask's.
+    const std::optional<gid_t> group = anotherGroup();
+    const FileAttributes adams{0640, group ? static_cast<unsigned>(*group) : static_cast<unsigned>(::getegid())};
+    setAttributes(dir + "/ADAMS.json", adams);
     CommandResult forced = perOwner(run + std::vector<std::string>{"--force"});
     ASSERT_EQ(forced.exitStatus, 0) << describe(forced);
     const auto files = folderContent(dir);
     EXPECT_EQ(names(files), (std::vector<std::string>{"ADAMS.json", "BAKER.json", "index.csv", "notes.txt"}));
     EXPECT_EQ(files.at("notes.txt"), "the owners' notes\n");
     EXPECT_NE(files.at("ADAMS.json").find("Alice Adams"), std::string::npos);
+    EXPECT_EQ(attributesOf(dir + "/ADAMS.json"), adams);
+    EXPECT_EQ(attributesOf(dir + "/BAKER.json").mode, newFileMode());
+}
+
+// What a killed run left in the folder is dealt with before the run looks at the folder: its
+// journal finished (moves it had made, one it was half-way through, ones it had not begun),
+// its private folder and the files it replaced removed. A private folder alone leaves the
+// folder empty, as it was before that run.
+TEST_F(PerOwner, WhatAKilledRunLeftIsTidiedFirst) {
+    const std::string data = sandbox_.writeDatabase();
+    const std::string dir = sandbox_.file("out");
+    const std::string staging = dir + "/.brackwell-staging-k1ll3d";
+    const std::vector<std::string> run =
+        kFixtureYear + std::vector<std::string>{"--all", "--data", data, "--per-owner", dir, "--format", "json"};
+
+    writeFile(staging + "/replaced/ADAMS.json", "the statement the killed run replaced\n");
+    CommandResult afterPrivateFolder = perOwner(run);
+    ASSERT_EQ(afterPrivateFolder.exitStatus, 0) << describe(afterPrivateFolder);
+    EXPECT_EQ(names(folderContent(dir)), (std::vector<std::string>{"ADAMS.json", "BAKER.json", "index.csv"}));
+
+    // ADAMS.json moved in, index.csv half-way (the old one put aside), BAKER.json not begun.
+    writeFile(dir + "/ADAMS.json", "new ADAMS\n");
+    writeFile(dir + "/BAKER.json", "old BAKER\n");
+    fs::remove(dir + "/index.csv");
+    writeFile(staging + "/replaced/ADAMS.json", "old ADAMS\n");
+    writeFile(staging + "/replaced/index.csv", "old index\n");
+    writeFile(staging + "/work/0/1.BAKER.json", "new BAKER\n");
+    writeFile(staging + "/work/index.csv", "new index\n");
+    writeFile(dir + "/.brackwell-journal",
+              "brackwell journal 1\n.brackwell-staging-k1ll3d/work/0/0.ADAMS.json\tADAMS.json\n"
+              ".brackwell-staging-k1ll3d/work/0/1.BAKER.json\tBAKER.json\n"
+              ".brackwell-staging-k1ll3d/work/index.csv\tindex.csv\nend\n");
+    CommandResult afterJournal = perOwner(run);
+    EXPECT_NE(afterJournal.err.find("brackwell: finished the files an interrupted run left in " + dir + "\n"),
+              std::string::npos)
+        << describe(afterJournal);
+    EXPECT_EQ(afterJournal.exitStatus, 2) << describe(afterJournal);
+    EXPECT_NE(afterJournal.err.find(dir + " is not empty"), std::string::npos) << describe(afterJournal);
+    const auto files = folderContent(dir);
+    EXPECT_EQ(files, (std::map<std::string, std::string>{
+                         {"ADAMS.json", "new ADAMS\n"}, {"BAKER.json", "new BAKER\n"}, {"index.csv", "new index\n"}}));
+}
+
+// A journal that is not one this program wrote, or moves a file out of its place, is not
+// acted on: the run says what is wrong with it and leaves the folder as it is.
+TEST_F(PerOwner, AJournalThatCannotBeReadIsAnError) {
+    const std::string data = sandbox_.writeDatabase();
+    const std::string dir = sandbox_.file("out");
+    const std::vector<std::string> run = kFixtureYear + std::vector<std::string>{"--all", "--data", data, "--per-owner",
+                                                                                dir, "--force"};
+    struct Case {
+        const char* name;
+        std::string journal;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"another first line", "brackwell journal 9\nend\n", "its first line is not \"brackwell journal 1\""},
+        {"cut short", "brackwell journal 1\n.brackwell-staging-k1ll3d/work/a.pdf\ta.pdf\n", "it ends before its last line"},
+        {"a move out of the folder", "brackwell journal 1\n.brackwell-staging-k1ll3d/../../x\ta.pdf\nend\n",
+         "its line 2 is not a move of a file of the run into it"},
+        {"a move onto the journal", "brackwell journal 1\n.brackwell-staging-k1ll3d/work/a\t.brackwell-journal\nend\n",
+         "its line 2 is not a move of a file of the run into it"},
+        {"a move from outside a private folder", "brackwell journal 1\nnotes.txt\tADAMS.pdf\nend\n",
+         "its line 2 is not a move of a file of the run into it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        writeFile(dir + "/notes.txt", "the owners' notes\n");
+        writeFile(dir + "/.brackwell-journal", c.journal);
+        CommandResult result = perOwner(run);
+        EXPECT_EQ(result.exitStatus, 1) << describe(result);
+        EXPECT_NE(result.err.find(dir + " holds .brackwell-journal, the record of a run that was ended while it moved "
+                                        "its files into the folder, but " + c.message),
+                  std::string::npos)
+            << describe(result);
+        EXPECT_EQ(names(folderContent(dir)), (std::vector<std::string>{".brackwell-journal", "notes.txt"}));
+    }
+}
+
+// The run's index would replace a database named DIR/index.csv.
+TEST_F(PerOwner, ADatabaseThatTheIndexWouldReplaceIsRefused) {
+    const std::string dir = sandbox_.file("out");
+    fs::create_directories(dir);
+    fs::copy_file(sandbox_.writeDatabase() + "/property.mdb", dir + "/index.csv");
+    const std::string before = readFile(dir + "/index.csv");
+    CommandResult result = perOwner(kFixtureYear + std::vector<std::string>{"--all", "--database", dir + "/index.csv",
+                                                                           "--per-owner", dir, "--force"});
+    EXPECT_EQ(result.exitStatus, 2) << describe(result);
+    EXPECT_NE(result.err.find("--per-owner " + dir + ": the database is " + dir +
+                              "/index.csv, which the run's index would replace"),
+              std::string::npos)
+        << describe(result);
+    EXPECT_EQ(readFile(dir + "/index.csv"), before);
+    EXPECT_EQ(names(folderContent(dir)), (std::vector<std::string>{"index.csv"}));
 }
 
 class PerOwnerErrors : public ::testing::TestWithParam<ErrorCase> {};
@@ -263,6 +363,7 @@ TEST_P(PerOwnerErrors, SayWhatIsWrongAndWriteNothing) {
     CliSandbox sandbox;
     const std::string data = sandbox.writeDatabase();
     writeFile(sandbox.file("plain.txt"), "a file\n");
+    fs::create_symlink(sandbox.file("nowhere"), sandbox.file("dangling"));
     auto expand = [&](std::string text) {
         const std::string dir = sandbox.dir().path().string();
         for (auto at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}")) text.replace(at, 5, dir);
@@ -293,6 +394,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"PerOwnerAndOutput", {"--per-owner", "{dir}/out", "--output", "{dir}/out.pdf"}, 2,
                   "--output, --per-owner cannot be combined"},
         ErrorCase{"FolderIsAFile", {"--per-owner", "{dir}/plain.txt"}, 2, "{dir}/plain.txt is a file, not a folder"},
+        ErrorCase{"FolderIsABrokenLink", {"--per-owner", "{dir}/dangling"}, 2,
+                  "{dir}/dangling is a broken link (to {dir}/nowhere); give a folder for the statements"},
         ErrorCase{"ParentMissing", {"--per-owner", "{dir}/no/out"}, 2, "does not exist; create it or write elsewhere"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
 

@@ -631,30 +631,25 @@ TEST_F(EngineTest, SecondCtrlCEndsTheProgram) {
         ::testing::KilledBySignal(SIGINT), "");
 }
 
-// A step held against the program's end runs to its end through a second Ctrl-C; the
-// program then ends by it, the registered temporary folder removed.
-TEST(ProgramEndHeld, ASecondCtrlCWaitsForTheHeldStepAndThenEndsTheProgram) {
-    // Forked, so that the program ended sees this test's folder.
+// A step that counts as done once begun runs to its end through Ctrl-C and SIGTERM, which
+// neither cancel nor end the program; the program then goes on as though none had come.
+TEST(InterruptsIgnored, AStepThatCountsAsDoneRunsThroughInterrupts) {
     GTEST_FLAG_SET(death_test_style, "fast");
     TempDir dir;
-    const std::string temporary = dir.file("staging");
-    std::filesystem::create_directory(temporary);
-    brackwell::testing::writeFile(temporary + "/replaced.pdf", "the earlier statement");
     EXPECT_EXIT(
         {
             InterruptWatch watch;
-            RemovedOnInterrupt removal(temporary);
             {
-                ProgramEndHeld held;
+                InterruptsIgnored ignored;
                 std::raise(SIGINT);
+                std::raise(SIGTERM);
                 std::raise(SIGINT);
-                brackwell::testing::writeFile(dir.file("step-done"), "");
             }
-            std::_Exit(0);
+            brackwell::testing::writeFile(dir.file("step-done"), "");
+            std::_Exit(watch.interrupted() ? 1 : 0);
         },
-        ::testing::KilledBySignal(SIGINT), "");
+        ::testing::ExitedWithCode(0), "");
     EXPECT_TRUE(std::filesystem::exists(dir.file("step-done")));
-    EXPECT_FALSE(std::filesystem::exists(temporary));
 }
 
 }  // namespace

@@ -39,9 +39,8 @@ std::atomic<int> interruptedFlag{0};
 volatile std::sig_atomic_t terminalFd = -1;
 termios terminalSettings{};
 std::atomic<int> watches{0};
-// ProgramEndHeld objects alive, and the signal that would have ended the program meanwhile.
-std::atomic<int> endHolds{0};
-std::atomic<int> heldSignal{0};
+// InterruptsIgnored objects alive.
+std::atomic<int> ignoring{0};
 std::mutex installing;
 std::array<struct sigaction, kSignals.size()> previousActions{};
 std::array<bool, kSignals.size()> handled{};
@@ -94,13 +93,12 @@ void endProgram(int signal) {
 
 void onSignal(int signal) {
     const int savedErrno = errno;
-    if (signal != SIGPIPE && interruptedFlag == 0) {
+    if (signal != SIGPIPE && ignoring.load() > 0) {
+        // A step that counts as done once begun: the interrupt is dropped.
+    } else if (signal != SIGPIPE && interruptedFlag == 0) {
         interruptedFlag = 1;
     } else {
-        // Noted before the holds are read: a hold that ends meanwhile finds it and ends
-        // the program itself.
-        heldSignal = signal;
-        if (endHolds.load() == 0) endProgram(signal);
+        endProgram(signal);
     }
     errno = savedErrno;
 }
@@ -138,12 +136,9 @@ bool interruptRequested() { return watches.load() > 0 && interruptedFlag != 0; }
 
 void noteInterrupt() { onSignal(SIGINT); }
 
-ProgramEndHeld::ProgramEndHeld() { ++endHolds; }
+InterruptsIgnored::InterruptsIgnored() { ++ignoring; }
 
-ProgramEndHeld::~ProgramEndHeld() {
-    if (--endHolds > 0) return;
-    if (const int signal = heldSignal.exchange(0); signal != 0) endProgram(signal);
-}
+InterruptsIgnored::~InterruptsIgnored() { --ignoring; }
 
 void setTerminalToRestore(int fd, const termios* settings) {
     terminalFd = -1;

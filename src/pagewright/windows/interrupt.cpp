@@ -12,8 +12,8 @@ namespace {
 
 volatile LONG interruptedFlag = 0;
 LONG watches = 0;
-// ProgramEndHeld objects alive.
-volatile LONG endHolds = 0;
+// InterruptsIgnored objects alive.
+volatile LONG ignoring = 0;
 
 // The temporary paths to remove when the console ends the program. Console control
 // handlers run on a thread of their own, so the list is locked.
@@ -33,9 +33,8 @@ void removeRegistered() {
 // removes the temporary paths and goes on to the next handler, which ends the program.
 BOOL WINAPI onConsoleControl(DWORD event) {
     const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+    if (interrupt && ::InterlockedCompareExchange(&ignoring, 0, 0) > 0) return TRUE;
     if (interrupt && ::InterlockedExchange(&interruptedFlag, 1) == 0) return TRUE;
-    // The handler runs on a thread of its own: it waits there for held steps to finish.
-    while (::InterlockedCompareExchange(&endHolds, 0, 0) > 0) ::Sleep(10);
     removeRegistered();
     return FALSE;
 }
@@ -59,9 +58,9 @@ bool interruptRequested() { return watches > 0 && interruptedFlag != 0; }
 
 void noteInterrupt() { ::InterlockedExchange(&interruptedFlag, 1); }
 
-ProgramEndHeld::ProgramEndHeld() { ::InterlockedIncrement(&endHolds); }
+InterruptsIgnored::InterruptsIgnored() { ::InterlockedIncrement(&ignoring); }
 
-ProgramEndHeld::~ProgramEndHeld() { ::InterlockedDecrement(&endHolds); }
+InterruptsIgnored::~InterruptsIgnored() { ::InterlockedDecrement(&ignoring); }
 
 void setTerminalToRestore(int, const termios*) {}
 
