@@ -6,8 +6,9 @@
  * are left out, as they do no database work. A statement with parameters (one the data
  * engine keeps for a query shape) is recorded with its bound values written in.
  * BRACKWELL_SQL_TIMES, when it names a file, is given one line at the process's normal
- * exit: its pid and the seconds from its first statement to the exit (for a run over a Jet
- * file, the run after the import). Nothing else of the process changes. */
+ * exit: its pid and the seconds to the exit from the first reading statement after the last
+ * one that writes (for a run over a Jet file, the run after the import, which writes the file's rows
+ * into an in-memory database). Nothing else of the process changes. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <sqlite3.h>
@@ -31,6 +32,7 @@ static FILE* traceFile(void) {
 }
 
 static double firstStatement = -1;
+static int wrote = 0; /* the last statement started wrote */
 
 static double now(void) {
     struct timespec time;
@@ -53,12 +55,17 @@ int sqlite3_step(sqlite3_stmt* statement) {
         void* found = dlsym(RTLD_NEXT, "sqlite3_step");
         memcpy(&step, &found, sizeof step);
     }
-    if (firstStatement < 0) {
+    const int starting = statement != NULL && !sqlite3_stmt_busy(statement);
+    if (starting && !sqlite3_stmt_readonly(statement)) {
+        wrote = 1;
+    } else if (starting && (wrote || firstStatement < 0)) {
+        /* The clock starts at a reading statement: the first, or the first after a writer. */
+        if (firstStatement < 0) atexit(writeTimes);
         firstStatement = now();
-        atexit(writeTimes);
+        wrote = 0;
     }
     FILE* file = traceFile();
-    if (file != NULL && statement != NULL && !sqlite3_stmt_busy(statement)) {
+    if (file != NULL && starting) {
         char* expanded = sqlite3_bind_parameter_count(statement) > 0 ? sqlite3_expanded_sql(statement) : NULL;
         const char* sql = expanded != NULL ? expanded : sqlite3_sql(statement);
         if (sql != NULL) {

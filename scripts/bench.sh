@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Whole-run benchmarks of the brackwell command on generated host databases, each measured
+# Whole-run benchmarks of the brackwell command on generated host databases and on the host's
+# own data (the shared fixture host_2000.db, when ../shared/fixtures is there), each measured
 # side by side with the bare work in the same run and reported as ratios:
 #   - the statement for all properties to JSON against the bare database work, the same SQL
 #     texts in the same order (recorded from a run through bench/sql_trace.c) run by the
@@ -19,6 +20,8 @@
 #
 #   scripts/bench.sh [--sizes "500 2000 8000"] [--repeat N] [--cpu N] [--mdb] [--work DIR] [--build DIR]
 #
+# --sizes names the generator's sizes; the host's data follows them (--sizes "" measures it
+# alone).
 # Every measured command runs pinned to one processor (--cpu, default the last one), rounds
 # interleaving the component and the bare work; each figure is the median of N rounds
 # (default 5) with the least and greatest in brackets. The build is the "bench" preset
@@ -115,18 +118,48 @@ count_texts() {
   ' "$layout" "$json"
 }
 
+# The xz file $1 unpacked to $2, unless $2 was unpacked from it already.
+unpack() {
+  [ "$2" -nt "$1" ] && return
+  xz -dc "$1" >"$2.part" && mv "$2.part" "$2"
+}
+
+# The data sets: the generator's sizes, then the host's own data (the shared fixture
+# host_2000.db, unpacked into the work folder) when the fixtures are there.
+fixtures=$source_dir/../shared/fixtures/mdb
+host=$work/host_2000
+sets=$sizes
+if [ -f "$fixtures/host_2000.db.xz" ]; then
+  sets="$sets host_2000"
+else
+  say "== host_2000.db: $fixtures/host_2000.db.xz is absent, the host's data is skipped"
+fi
+
 period=(--from 2024-04-01 --to 2025-03-31)
 declare -A seconds memory cpu_seconds
-for size in $sizes; do
-  data=$work/p$size
-  transactions=$((size * 500))
-  if [ ! -f "$data/property.mdb" ] || [ "$(cat "$data/size" 2>/dev/null)" != "$size/$transactions" ]; then
-    "$bin/generate_data" --output "$data" --properties "$size" --transactions "$transactions" --seed 1 \
-      --first-month 2023-04 --months 24 | tee -a "$results"
-    echo "$size/$transactions" >"$data/size"
+for set in $sets; do
+  if [ "$set" = host_2000 ]; then
+    data=$host
+    db=$host/host_2000.db
+    mkdir -p "$host"
+    unpack "$fixtures/host_2000.db.xz" "$db"
+    run=("$bin/brackwell" statement --all --database "$db" --from 2004-04-01 --to 2005-03-31)
+    title="host_2000.db, the host's data (2,000 properties, 960,000 transactions)"
+    floor_goal=1.15
+  else
+    size=$set
+    data=$work/p$size
+    transactions=$((size * 500))
+    if [ ! -f "$data/property.mdb" ] || [ "$(cat "$data/size" 2>/dev/null)" != "$size/$transactions" ]; then
+      "$bin/generate_data" --output "$data" --properties "$size" --transactions "$transactions" --seed 1 \
+        --first-month 2023-04 --months 24 | tee -a "$results"
+      echo "$size/$transactions" >"$data/size"
+    fi
+    db=$data/property.mdb
+    run=("$bin/brackwell" statement --all --data "$data" "${period[@]}")
+    title="$size properties, $transactions transactions"
+    floor_goal="1.2 at 2000"
   fi
-  db=$data/property.mdb
-  run=("$bin/brackwell" statement --all --data "$data" "${period[@]}")
 
   # The SQL texts of one run, in order; the JSON of that run is the reference output.
   rm -f "$data/trace.sql"
@@ -150,15 +183,15 @@ for size in $sizes; do
   jc=$(printf '%s\n' "${json_c[@]}" | median); bc=$(printf '%s\n' "${bare_c[@]}" | median)
   fc=$(printf '%s\n' "${floor_c[@]}" | median); pc=$(printf '%s\n' "${pdf_c[@]}" | median)
   jm=$(printf '%s\n' "${json_m[@]}" | median); pm=$(printf '%s\n' "${pdf_m[@]}" | median)
-  seconds[$size]=$pt; cpu_seconds[$size]=$pc; memory[$size]=$pm
+  [ "$set" = host_2000 ] || { seconds[$set]=$pt; cpu_seconds[$set]=$pc; memory[$set]=$pm; }
 
   say ""
-  say "== $size properties, $transactions transactions, $queries SQL statements, $pages pages, $texts texts (median [least, greatest] of $repeat rounds)"
+  say "== $title, $queries SQL statements, $pages pages, $texts texts (median [least, greatest] of $repeat rounds)"
   say "   JSON run      $(printf '%s\n' "${json_t[@]}" | spread) s elapsed, ${jc} s CPU, peak ${jm} kB"
   say "   bare SQL      $(printf '%s\n' "${bare_t[@]}" | spread) s elapsed, ${bc} s CPU (sqlite3 shell, same texts, same file)"
   say "   floor         $(printf '%s\n' "${floor_t[@]}" | spread) s elapsed, ${fc} s CPU (each query shape prepared once)"
-  say "   ratio JSON/bare            $(per_round json_t bare_t | spread) elapsed, $(ratio "$jc" "$bc") CPU   (goal <= 0.85 at 2000)"
-  say "   ratio JSON/floor           $(per_round json_t floor_t | spread) elapsed, $(ratio "$jc" "$fc") CPU   (goal <= 1.2 at 2000)"
+  say "   ratio JSON/bare            $(per_round json_t bare_t | spread) elapsed, $(ratio "$jc" "$bc") CPU   (goal <= 0.85 at 2000 and on host_2000)"
+  say "   ratio JSON/floor           $(per_round json_t floor_t | spread) elapsed, $(ratio "$jc" "$fc") CPU   (goal <= $floor_goal)"
   say "   ratio floor/bare           $(per_round floor_t bare_t | spread) elapsed"
   say "   PDF run       $(printf '%s\n' "${pdf_t[@]}" | spread) s elapsed, ${pc} s CPU, peak ${pm} kB"
   say "   bare drawing  ${bare_draw} s ($texts texts at bench_drawing's cost a text)"
@@ -167,19 +200,14 @@ for size in $sizes; do
 done
 
 # The host's own Jet file: the statement over host_2000.mdb less its import, against the
-# bare work and the floor over the SQLite file it was written from.
-fixtures=$source_dir/../shared/fixtures/mdb
+# bare work and the floor over the SQLite file it was written from (the host_2000 set above
+# unpacked it and traced its SQL).
 if [ "$mdb" = 1 ]; then
-  if [ -f "$fixtures/host_2000.mdb.xz" ] && [ -f "$fixtures/host_2000.db.xz" ]; then
-    host=$work/host_2000
-    mkdir -p "$host"
-    [ -f "$host/host_2000.mdb" ] || xz -dc "$fixtures/host_2000.mdb.xz" >"$host/host_2000.mdb"
-    [ -f "$host/host_2000.db" ] || xz -dc "$fixtures/host_2000.db.xz" >"$host/host_2000.db"
+  if [ -f "$fixtures/host_2000.mdb.xz" ] && [ -f "$host/trace.sql" ]; then
+    unpack "$fixtures/host_2000.mdb.xz" "$host/host_2000.mdb"
     host_period=(--from 2004-04-01 --to 2005-03-31)
     mdb_run=("$bin/brackwell" statement --all --database "$host/host_2000.mdb" "${host_period[@]}")
     db_run=("$bin/brackwell" statement --all --database "$host/host_2000.db" "${host_period[@]}")
-    rm -f "$host/trace.sql"
-    BRACKWELL_SQL_TRACE=$host/trace.sql LD_PRELOAD=$bin/libbrackwell_sql_trace.so "${db_run[@]}" --output "$host/db.json" >/dev/null
     # The run after the import: from the run's first SQL statement to its end, as the trace
     # library times it (BRACKWELL_SQL_TIMES); the import is the rest.
     mdb_t=() import_t=() after_t=() db_t=() bare_t=() floor_t=()
@@ -201,7 +229,7 @@ if [ "$mdb" = 1 ]; then
     say "   ratio .mdb run after the import/bare    $(per_round after_t bare_t | spread)   (goal <= 0.85)"
     say "   ratio .mdb run after the import/floor   $(per_round after_t floor_t | spread)   (goal <= 1.2)"
     say "   ratio .mdb run after the import/.db run $(per_round after_t db_t | spread)"
-    if cmp -s "$host/mdb.json" "$host/db.json"; then say "   .mdb and .db JSON: identical"; else say "   .mdb and .db JSON: DIFFERENT"; status=1; fi
+    if cmp -s "$host/mdb.json" "$host/traced.json"; then say "   .mdb and .db JSON: identical"; else say "   .mdb and .db JSON: DIFFERENT"; status=1; fi
     check_cache_off "$host/mdb.json" "${mdb_run[@]}"
   else
     say "== --mdb: $fixtures/host_2000.mdb.xz or host_2000.db.xz is absent, skipped"
@@ -244,7 +272,7 @@ fi
 
 say ""
 say "== micro benchmarks"
-middle_data=$work/p$(echo "$sizes" | awk '{ print $(NF > 1 ? 2 : 1) }')
-BRACKWELL_BENCH_DATA=$middle_data taskset -c "$cpu" "$bin/bench_hot_paths" --benchmark_min_time=0.2 2>/dev/null | tee -a "$results"
+middle_size=$(echo "$sizes" | awk '{ print $(NF > 1 ? 2 : 1) }')
+BRACKWELL_BENCH_DATA=${middle_size:+$work/p$middle_size} taskset -c "$cpu" "$bin/bench_hot_paths" --benchmark_min_time=0.2 2>/dev/null | tee -a "$results"
 echo "results: $results"
 exit "$status"
