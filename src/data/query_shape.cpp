@@ -96,6 +96,15 @@ std::size_t quotedEnd(std::string_view s, std::size_t i, std::string* content = 
     }
 }
 
+// Whether the text from `i` on, blanks skipped, begins a query: the parenthesis before it
+// holds a subquery, not a list of values.
+bool opensSubquery(std::string_view s, std::size_t i) {
+    while (i < s.size() && is(s[i], kBlank)) ++i;
+    std::size_t end = i;
+    while (end < s.size() && isIdChar(s[end])) ++end;
+    return isAnyOf(s.substr(i, end - i), {"select", "values", "with"});
+}
+
 }  // namespace
 
 std::optional<QueryShape> shapeOf(std::string_view s) {
@@ -107,6 +116,12 @@ std::optional<QueryShape> shapeOf(std::string_view s) {
     // Paren depths at which an ORDER BY, GROUP BY or PARTITION BY is being read: no value is
     // lifted out while any is open.
     std::vector<int> byClauses;
+    // Paren depths of the lists of IN operators being read ("a in ('x', 'y')"). Their values
+    // stay in the text too: SQLite tests a list of constants through a table built once a
+    // run, or knows its few values are not Null, where a list of parameters costs a
+    // comparison and a Null test for every value on every row.
+    std::vector<int> inLists;
+    auto liftable = [&] { return byClauses.empty() && inLists.empty(); };
     int depth = 0;
     std::string_view lastWord;  // the word just read, when nothing but blanks followed it
     std::size_t lastWordEnd = 0;
@@ -138,7 +153,7 @@ std::optional<QueryShape> shapeOf(std::string_view s) {
             ShapeValue value{true, 0, {}};
             const std::size_t end = quotedEnd(s, i, &value.text);
             if (end == std::string_view::npos) return std::nullopt;
-            if (byClauses.empty()) lift(i, end, std::move(value));
+            if (liftable()) lift(i, end, std::move(value));
             i = end;
         } else if (c == '"' || c == '`' || c == '[') {
             i = quotedEnd(s, i);
@@ -151,7 +166,7 @@ std::optional<QueryShape> shapeOf(std::string_view s) {
             shape.text.append(s.substr(copied, i - copied));
             shape.text += ' ';
             copied = i;
-            if (byClauses.empty()) {
+            if (liftable()) {
                 lift(i, i, ShapeValue{false, *day, {}});
             } else {
                 shape.text += std::to_string(*day);
@@ -162,7 +177,7 @@ std::optional<QueryShape> shapeOf(std::string_view s) {
             bool whole = false;
             const std::size_t end = numberEnd(s, i, whole);
             std::int64_t number = 0;
-            if (whole && byClauses.empty() && std::from_chars(s.data() + i, s.data() + end, number).ec == std::errc())
+            if (whole && liftable() && std::from_chars(s.data() + i, s.data() + end, number).ec == std::errc())
                 lift(i, end, ShapeValue{false, number, {}});
             i = end;
         } else if (is(c, kIdStart)) {
@@ -182,12 +197,19 @@ std::optional<QueryShape> shapeOf(std::string_view s) {
                    (c == '/' && i + 1 < s.size() && s[i + 1] == '*')) {
             return std::nullopt;
         } else {
-            if (c == '(') ++depth;
+            if (c == '(') {
+                ++depth;
+                if (equalsNoCase(word, "in") && !opensSubquery(s, i + 1)) inLists.push_back(depth);
+            }
             if (c == ')') {
                 --depth;
                 while (!byClauses.empty() && byClauses.back() > depth) byClauses.pop_back();
+                while (!inLists.empty() && inLists.back() > depth) inLists.pop_back();
             }
-            if (c == ';') byClauses.clear();
+            if (c == ';') {
+                byClauses.clear();
+                inLists.clear();
+            }
             ++i;
         }
     }

@@ -30,7 +30,7 @@ struct QueryShape {
 // The query's shape; the text with its values bound in their places reads as the rewritten
 // query does. Values stay in the text where a parameter would read differently: in ORDER BY,
 // GROUP BY and PARTITION BY (where a number names a column), decimals and numbers beyond
-// 64 bits. Nothing for a text that a shape cannot stand for exactly: one holding comments,
+// 64 bits; and in the list of an IN operator, which SQLite runs faster as constants. Nothing for a text that a shape cannot stand for exactly: one holding comments,
 // parameters of its own, blob literals, a "#" that opens no date literal, an unclosed quote
 // or a NUL character. Texts used as names ("select 1 as 'n'") and values that name result
 // columns ("select 'a'") are no concern here: the statement they give does not prepare or

@@ -41,15 +41,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "select sum(Amount) as revamount from revenues where glcodes.type = 1 and [date] >= #04/01/2004# "
                   "and [Property Code] = 'P1' and [revenue group] not in ('xzyfe','R2') group by [revenue group]",
                   "select sum(Amount) as revamount from revenues where glcodes.type = ? and [date] >=  ?  "
-                  "and [Property Code] = ? and [revenue group] not in (?,?) group by [revenue group]",
-                  {"#1", "#38078", "P1", "xzyfe", "R2"}},
+                  "and [Property Code] = ? and [revenue group] not in ('xzyfe','R2') group by [revenue group]",
+                  {"#1", "#38078", "P1"}},
         ShapeCase{"DoubledApostrophes", "select name from owner where code = 'O''Brien'''",
                   "select name from owner where code = ?", {"O'Brien'"}},
         ShapeCase{"EmptyText", "select 1 from t where a = ''", "select ? from t where a = ?", {"#1", ""}},
         ShapeCase{"KeywordsInsideValues", "select a from t where b = 'order by' and c = 'select' group by a",
                   "select a from t where b = ? and c = ? group by a", {"order by", "select"}},
         ShapeCase{"ValuesRightAgainstWords", "where o = 'O1'and [date] <= #03/31/2005#and g in ('sdfjh','R1')",
-                  "where o = ?and [date] <=  ? and g in (?,?)", {"O1", "#38442", "sdfjh", "R1"}},
+                  "where o = ?and [date] <=  ? and g in ('sdfjh','R1')", {"O1", "#38442"}},
         ShapeCase{"ANumberAfterAValueStaysApart", "where a = 'x'5", "where a = ? ?", {"x", "#5"}},
         ShapeCase{"NamesKeepTheirNumbers",
                   "select [Property 2], \"col 3\", `x 4`, table1, c_5, v$6 from [t 7] where [date] = 8",
@@ -69,9 +69,17 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"AByClauseEndsWithItsParentheses",
                   "select a from t where b in (select c from u order by 1) and d = 2 and e in (1) "
                   "and sum(x) over (partition by 4) > 5",
-                  "select a from t where b in (select c from u order by 1) and d = ? and e in (?) "
+                  "select a from t where b in (select c from u order by 1) and d = ? and e in (1) "
                   "and sum(x) over (partition by 4) > ?",
-                  {"#2", "#1", "#5"}},
+                  {"#2", "#5"}},
+        ShapeCase{"InListsKeepTheirValues",
+                  "where a in ('x', 2, #04/01/2004#, (3)) and b NOT IN('y') and c = 'z' and d in (select e from f "
+                  "where g = 'h' and k in (4)) and m in ( values (5)) and n in(with q as (select 6) select * from q)",
+                  "where a in ('x', 2,  38078 , (3)) and b NOT IN('y') and c = ? and d in (select e from f "
+                  "where g = ? and k in (4)) and m in ( values (?)) and n in(with q as (select ?) select * from q)",
+                  {"z", "h", "#5", "#6"}},
+        ShapeCase{"AnInListEndsWithItsStatement", "select 1 where a in ('x';select 'y'", "select ? where a in ('x';select ?",
+                  {"#1", "y"}},
         ShapeCase{"OrderAndByAcrossLines", "select a from t\norder\n  by 1", "select a from t\norder\n  by 1", {}},
         ShapeCase{"ALiteralDateNextToText", "where d = 'x'#04/01/2004#'y'", "where d = ? ? ?", {"x", "#38078", "y"}},
         ShapeCase{"NoValues", "select * from options", "select * from options", {}},
