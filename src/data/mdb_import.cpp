@@ -13,6 +13,7 @@
 #include "data/jet_file.h"
 #include "data/jet_table.h"
 #include "data/jet_value.h"
+#include "data/nocase_collation.h"
 #include "data/query_helpers.h"
 #include "data/sqlite_database.h"
 #include "data/sqlite_script.h"
@@ -234,6 +235,8 @@ std::unique_ptr<sqlite3, SqliteCloser> newMemoryDatabase() {
     const int opened = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::unique_ptr<sqlite3, SqliteCloser> db(raw);
     if (opened != SQLITE_OK) throw UnreadableJetFile("no in-memory database could be made");
+    // The index builds sort the text columns without regard to case.
+    useFastNoCase(raw);
     return db;
 }
 

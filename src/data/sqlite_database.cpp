@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data/jet_sql.h"
+#include "data/nocase_collation.h"
 #include "data/query_shape.h"
 #include "platform/files.h"
 
@@ -483,6 +484,8 @@ int authorizeReading(void*, int action, const char*, const char*, const char*, c
 SqliteDatabase::SqliteDatabase(sqlite3* handle, std::string name, std::size_t statementCacheSize)
     : db_(handle), name_(std::move(name)), statements_(statementCacheSize) {
     sqlite3_exec(handle, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+    // SQLite's own NOCASE stays if it cannot be replaced: the order is the same.
+    useFastNoCase(handle);
     // The host may be writing the file while it is read; wait for its locks a while.
     sqlite3_busy_timeout(handle, 5000);
     sqlite3_set_authorizer(handle, authorizeReading, nullptr);
