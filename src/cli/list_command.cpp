@@ -1,6 +1,7 @@
 #include "cli/list_command.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -36,6 +37,35 @@ struct Table {
     nlohmann::json json = nlohmann::json::array();
 };
 
+// The widest a column is padded to: a longer text pushes the rest of its own line along
+// rather than padding every other line to its width.
+constexpr std::size_t kMostPadding = 40;
+
+// A text from the database as a terminal may show it: its control characters (C0, DEL and
+// C1, among them ESC, BEL and CR, which would move the cursor, retitle the window or break
+// the line) as \xHH, C1 as \u00HH. `reversible` also doubles a backslash, so that a script
+// reading one code a line can tell each code back.
+std::string escaped(const std::string& text, bool reversible) {
+    std::string out;
+    char code[8];
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (c < 0x20 || c == 0x7F) {
+            std::snprintf(code, sizeof code, "\\x%02x", c);
+            out += code;
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            std::snprintf(code, sizeof code, "\\u%04x", next);
+            out += code;
+            ++i;
+        } else {
+            if (reversible && c == '\\') out += '\\';
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 // The width of a text on a terminal, counted in characters (UTF-8 lead bytes).
 std::size_t widthOf(const std::string& text) {
     return static_cast<std::size_t>(
@@ -43,27 +73,30 @@ std::size_t widthOf(const std::string& text) {
 }
 
 void printText(const Table& table) {
-    std::vector<std::size_t> widths;
-    for (const std::string& column : table.columns) widths.push_back(widthOf(column));
+    std::vector<std::vector<std::string>> rows = {table.columns};
     for (const auto& row : table.rows) {
-        for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], widthOf(row[c]));
+        rows.emplace_back();
+        for (const std::string& cell : row) rows.back().push_back(escaped(cell, false));
     }
-    auto printRow = [&](const std::vector<std::string>& row) {
+    std::vector<std::size_t> widths(table.columns.size(), 0);
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], std::min(widthOf(row[c]), kMostPadding));
+    }
+    for (const auto& row : rows) {
         std::string line;
         for (std::size_t c = 0; c < row.size(); ++c) {
             line += row[c];
-            if (c + 1 < row.size()) line += std::string(widths[c] - widthOf(row[c]) + 2, ' ');
+            if (c + 1 < row.size()) line += std::string(widths[c] - std::min(widthOf(row[c]), widths[c]) + 2, ' ');
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         std::cout << line << "\n";
-    };
-    printRow(table.columns);
-    for (const auto& row : table.rows) printRow(row);
+    }
 }
 
 void print(const Table& table, const ListArguments& args, const std::string& name) {
     if (args.codes) {
-        for (const auto& row : table.rows) std::cout << row.front() << "\n";
+        for (const auto& row : table.rows) std::cout << escaped(row.front(), true) << "\n";
     } else if (args.json) {
         std::cout << nlohmann::json{{name, table.json}}.dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
                   << "\n";

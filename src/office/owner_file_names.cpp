@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <set>
+#include <string_view>
 
 #include "pagewright/utf8_text.h"
 
@@ -30,6 +31,16 @@ bool isDeviceName(const std::string& stem) {
            std::isdigit(static_cast<unsigned char>(base[3]));
 }
 
+// The marks and embeddings that reorder the text shown around them (U+200E-200F,
+// U+202A-202E, U+2066-2069): in a file name they make "evil<U+202E>fdp.exe.pdf" show as a PDF.
+bool isBidiControl(std::string_view code, std::size_t i, std::size_t length) {
+    if (length != 3) return false;
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(code[i + k])); };
+    const unsigned point = (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    return (point >= 0x200E && point <= 0x200F) || (point >= 0x202A && point <= 0x202E) ||
+           (point >= 0x2066 && point <= 0x2069);
+}
+
 std::vector<std::string> namesOf(const std::string& stem, const std::vector<std::string>& parts) {
     std::vector<std::string> names;
     for (const std::string& part : parts) names.push_back(stem + part);
@@ -46,7 +57,7 @@ std::string safeFileStem(const std::string& code) {
         const auto c = static_cast<unsigned char>(code[i]);
         // A character is kept whole or not at all, so the stem stays valid UTF-8.
         if (valid && length > 1) {
-            if (stem.size() + length <= kMaxStemBytes) stem.append(code, i, length);
+            if (!isBidiControl(code, i, length) && stem.size() + length <= kMaxStemBytes) stem.append(code, i, length);
         } else if (stem.size() < kMaxStemBytes) {
             stem += valid && (std::isalnum(c) || c == '-' || c == '_' || c == '.') ? static_cast<char>(c) : '_';
         }

@@ -10,9 +10,10 @@
 namespace brackwell::office {
 
 // The code made safe for a file name, without an extension: ASCII letters, digits, '-',
-// '_' and '.' and other valid UTF-8 stay; any other character becomes '_', as does a
-// leading dot or '-' or a trailing dot or blank; a device name (CON, NUL, COM1 ...) gets a '_'
-// after it; at most 100 bytes; never empty ("_").
+// '_' and '.' and other valid UTF-8 stay, but for the bidirectional controls, which are
+// dropped (so that no name shows another extension than it has); any other character
+// becomes '_', as does a leading dot or '-' or a trailing dot or blank; a device name (CON,
+// NUL, COM1 ...) gets a '_' after it; at most 100 bytes; never empty ("_").
 std::string safeFileStem(const std::string& code);
 
 // One owner's files as written: each name is the owner's stem followed by its own part

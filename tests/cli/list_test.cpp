@@ -83,6 +83,32 @@ TEST(List, LayoutsOfTheComponentsFolder) {
     EXPECT_EQ(result.out, "owner\nsummary\n");
 }
 
+// Texts from the database reach a terminal with their control characters written out, so
+// that a name cannot retitle the window or split a line, and --codes gives one code a
+// line that a script can tell back; one very long name does not pad every other line.
+TEST(List, TextFromTheDatabaseReachesTheTerminalEscaped) {
+    CliSandbox sandbox;
+    const std::string data = sandbox.writeDatabase(
+        "data",
+        "INSERT INTO owner (code, name) VALUES ('TITLE', char(27) || ']0;pwned' || char(7)),"
+        " ('CR' || char(13, 10) || 'LF', 'Two' || char(13) || 'Lines'), ('A\\B', 'Back\\slash'),"
+        " ('LONG', printf('%.20000c', 'x')), ('C1', 'Eight-bit ' || char(155) || '2J');"
+        "INSERT INTO property (Code, ownercode, address1) VALUES ('T1', 'TITLE', 'Road' || char(27) || '[2J');");
+    CommandResult owners = sandbox.run({"list", "owners", "--data", data});
+    ASSERT_EQ(owners.exitStatus, 0) << describe(owners);
+    for (const std::string& line : {std::string("\\x1b]0;pwned\\x07  "), std::string("\nCR\\x0d\\x0aLF  Two\\x0dLines"),
+                                    std::string("Eight-bit \\u009b2J")})
+        EXPECT_NE(owners.out.find(line), std::string::npos) << line << " in\n" << owners.out.substr(0, 2000);
+    for (unsigned char c : owners.out) EXPECT_TRUE(c >= 0x20 || c == '\n') << "a control character reached the output";
+    EXPECT_LT(owners.out.size(), 21'000u) << "lines padded to the longest name";
+
+    CommandResult codes = sandbox.run({"list", "owners", "--codes", "--owner", "A\\B", "CR\r\nLF", "--data", data});
+    EXPECT_EQ(codes.out, "A\\\\B\nCR\\x0d\\x0aLF\n") << describe(codes);
+
+    CommandResult properties = sandbox.run({"list", "properties", "--owner", "TITLE", "--data", data});
+    EXPECT_EQ(properties.out, "code  owner  address\nT1    TITLE  Road\\x1b[2J\n") << describe(properties);
+}
+
 class ListErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ListErrors, SayWhatIsWrong) {

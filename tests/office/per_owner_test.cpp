@@ -201,7 +201,8 @@ TEST_F(PerOwner, HostileOwnerCodesGetSafeDistinctNames) {
     for (const std::string& code : {std::string("../x"), std::string("CON"), std::string(""), std::string(".hidden"),
                                     std::string(300, 'A') + "1", std::string(300, 'A') + "2", std::string("a/b"),
                                     std::string("a:b"), std::string("a_b"), std::string("index"),
-                                    std::string("NUL.txt"), std::string("-X")}) {
+                                    std::string("NUL.txt"), std::string("-X"), std::string("evil\u202efdp.exe"),
+                                    std::string("\u2066\u200fRTL\u202a")}) {
         const std::string property = "H" + std::to_string(++n);
         change += "INSERT INTO owner (code, name) VALUES ('" + code + "', 'Owner " + property + "');";
         change += "INSERT INTO property VALUES ('" + property + "', '" + code + "', '', '', '', 36000, 0, 0, 'SL', 0);";
@@ -213,8 +214,9 @@ TEST_F(PerOwner, HostileOwnerCodesGetSafeDistinctNames) {
     ASSERT_EQ(result.exitStatus, 0) << describe(result);
 
     const std::vector<std::string> expected = {a100 + "-2.csv", a100 + ".csv", "ADAMS.csv", "BAKER.csv", "CON_.csv",
-                                               "NUL_.txt.csv", "_._x.csv", "_.csv", "_X.csv", "_hidden.csv", "a_b-2.csv",
-                                               "a_b-3.csv", "a_b.csv", "index-2.csv", "index.csv"};
+                                               "NUL_.txt.csv", "RTL.csv", "_._x.csv", "_.csv", "_X.csv", "_hidden.csv",
+                                               "a_b-2.csv", "a_b-3.csv", "a_b.csv", "evilfdp.exe.csv", "index-2.csv",
+                                               "index.csv"};
     EXPECT_EQ(names(folderContent(dir)), expected);
     EXPECT_FALSE(fs::exists(sandbox_.file("x.csv")));
     // The index names each owner's own file, and that file holds that owner's lines.
