@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 
@@ -11,6 +12,7 @@ namespace {
 
 // The section that opens every property of the statement.
 constexpr const char* kPropertySection = "Header";
+constexpr std::chrono::milliseconds kRedrawInterval{100};
 
 }  // namespace
 
@@ -24,6 +26,11 @@ public:
         std::lock_guard lock(mutex_);
         done_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(done_) + properties);
         if (properties <= 0 || !shown_) return;
+        // At most ten times a second, and always the last: a terminal redrawing for every
+        // property of a large run slows the run and cannot be read anyway.
+        const auto now = std::chrono::steady_clock::now();
+        if (lineShown_ && done_ != total_ && now - drawnAt_ < kRedrawInterval) return;
+        drawnAt_ = now;
         if (total_ > 0) {
             std::fprintf(stderr, "\rbrackwell: %zu of %zu properties", done_, total_);
         } else {
@@ -48,6 +55,7 @@ private:
     bool shown_;
     std::size_t done_ = 0;
     bool lineShown_ = false;
+    std::chrono::steady_clock::time_point drawnAt_;
 };
 
 namespace {

@@ -2,7 +2,7 @@
 // Progress of a statement run: while a ProgressDisplay lives, every new report engine (on
 // any thread) is wrapped so that each property's header, as it is emitted, is counted and,
 // when standard error is a terminal, updates one "properties done of the total" line
-// there. Make it after the engine is registered.
+// there, at most ten times a second. Make it after the engine is registered.
 
 #include <cstddef>
 #include <memory>

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -368,6 +369,34 @@ TEST_F(StatementCommand, OutputOverAFileKeepsItsPermissionsAndGroup) {
         EXPECT_NE(readFile(out(name)), "earlier");
         EXPECT_EQ(attributesOf(out(name)), before);
     }
+}
+
+// On a terminal the progress line is redrawn at most ten times a second, whatever the
+// number of properties, and shows the last count; a run of 2,000 properties had redrawn it
+// 2,000 times.
+TEST(StatementProgress, TheLineIsRedrawnAtMostTenTimesASecond) {
+    CliSandbox sandbox;
+    const std::string data = sandbox.writeDatabase(
+        "data",
+        "INSERT INTO property (Code, ownercode) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+        "WHERE i < 2000) SELECT printf('Q%04d', i), 'ADAMS' FROM n;");
+    std::string command = BRACKWELL_BINARY_DIR "/brackwell statement --from 2004-04-01 --to 2005-03-31 --all --data " +
+                          data + " --output " + sandbox.file("all.json");
+    const auto start = std::chrono::steady_clock::now();
+    // script(1) runs the command with a terminal as its standard error.
+    const CommandResult result =
+        runProgram({"script", "-qfec", command, "/dev/null"},
+                   {{"BRACKWELL_USER_SETTINGS", sandbox.userStore()},
+                    {"BRACKWELL_MACHINE_REGISTRY", sandbox.file("unwritable/machine.reg")}});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(result.exitStatus, 0) << describe(result);
+    std::size_t redraws = 0;
+    for (std::size_t at = result.out.find("\rbrackwell: "); at != std::string::npos;
+         at = result.out.find("\rbrackwell: ", at + 1))
+        ++redraws;
+    EXPECT_GE(redraws, 1u) << result.out.substr(0, 500);
+    EXPECT_LE(static_cast<double>(redraws), seconds * 10 + 2) << redraws << " redraws in " << seconds << " s";
+    EXPECT_NE(result.out.find("2003 of 2003 properties"), std::string::npos) << result.out.substr(0, 500);
 }
 
 struct PrintCase {
