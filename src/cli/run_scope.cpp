@@ -14,6 +14,8 @@
 #include "cli/command_error.h"
 #include "office/folder_lock.h"
 #include "platform/files.h"
+#include "settings/ini_file.h"
+#include "settings/registry_file.h"
 #include "settings/settings.h"
 #include "settings/store_file.h"
 
@@ -44,11 +46,17 @@ void removeEndedRunFolders(const fs::path& temporary) {
     for (const fs::path& folder : ended) fs::remove_all(folder, ec);
 }
 
+// Copies a store's file for the run. What is malformed in it is told once, against the
+// user's own file, not against the copy the component then reads.
+template <typename StoreFile>
 void copyStore(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     if (fs::exists(from, ec) && !fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec)) {
         throw RunFailure("cannot copy the settings file " + from.string() + " for this run: " + ec.message());
     }
+    if (const StoreFileText text = readStoreFile(from.string()); text.error == 0)
+        reportProblems(from.string(), StoreFile::parse(text.content).problems());
+    reportNothingOfCopy(to.string());
 }
 
 }  // namespace
@@ -84,7 +92,7 @@ RunScope::RunScope() {
         // The component reads the machine-wide store only when it can write there.
         machineStoreInUse_ = canReplaceFile(machine.string());
         if (machineStoreInUse_) {
-            copyStore(machine, folder_ / "machine.reg");
+            copyStore<RegistryFile>(machine, folder_ / "machine.reg");
             pointAt(kMachineVariable, folder_ / "machine.reg");
         } else {
             // The user's machine-wide store cannot be written, so the component reads the
@@ -92,7 +100,7 @@ RunScope::RunScope() {
             std::ofstream(folder_ / "unwritable");
             pointAt(kMachineVariable, folder_ / "unwritable" / "machine.reg");
         }
-        copyStore(userStorePath(), folder_ / "settings.ini");
+        copyStore<IniFile>(userStorePath(), folder_ / "settings.ini");
         pointAt(kUserVariable, folder_ / "settings.ini");
     } catch (...) {
         restore();

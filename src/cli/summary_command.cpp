@@ -119,7 +119,8 @@ void run(const SummaryArguments& args) {
             present(args, figures, request, staged);
         }
     } catch (const Error& error) {
-        throw RunFailure("the summary failed: " + office::errorText(error) + (staged ? "; no output was written" : ""));
+        const std::string text = "the summary failed: " + office::errorText(error);
+        throw RunFailure(staged ? staged->asTargetPaths(text + "; no output was written") : text);
     }
     if (staged) {
         if (interrupts.interrupted()) throw RunCancelled("cancelled while the summary was written; no output was written");

@@ -41,7 +41,7 @@ std::vector<std::string> runStatementInParallel(const StatementRequest& request,
         checks.finish(taken);
         whole->flush();
     } catch (const Error& error) {
-        throw RunFailure("the statement failed: " + errorText(error) + "; no output was written");
+        throw RunFailure(staged.asTargetPaths("the statement failed: " + errorText(error) + "; no output was written"));
     }
     if (interrupts.interrupted()) throw RunCancelled("cancelled after every owner's statement was built; no output was written");
     return staged.commit();

@@ -53,7 +53,7 @@ std::vector<std::string> writeStatementCsv(const StatementRequest& request, cons
     try {
         pagewright::writeFileAtomically(staged.stagingPath(), text);
     } catch (const Error& error) {
-        throw RunFailure("the statement failed: " + errorText(error) + "; no output was written");
+        throw RunFailure(staged.asTargetPaths("the statement failed: " + errorText(error) + "; no output was written"));
     }
     if (interrupts.interrupted()) throw RunCancelled("cancelled after every owner's statement was built; no output was written");
     return staged.commit();

@@ -371,6 +371,33 @@ TEST_F(StatementCommand, OutputOverAFileKeepsItsPermissionsAndGroup) {
     }
 }
 
+// A malformed line in a settings file is told once, against the user's own file, though the
+// run reads its private copy of the stores for every property.
+TEST(StatementSettings, AMalformedSettingsLineIsToldOnceAgainstTheUsersFile) {
+    for (const bool machine : {false, true}) {
+        SCOPED_TRACE(machine ? "machine-wide store" : "per-user store");
+        CliSandbox sandbox;
+        const std::string data = sandbox.writeDatabase();
+        std::string store = sandbox.userStore();
+        if (machine) {
+            sandbox.useWritableMachineStore();
+            store = sandbox.machineStore();
+            writeFile(store, "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tollhaven\\"
+                             "Configure]\r\nstray line\r\n");
+        } else {
+            sandbox.writeUserSettings("[Configure]\nstray line\n");
+        }
+        CommandResult result = sandbox.run(kGoodPeriod() + std::vector<std::string>{"--all", "--data", data, "--output",
+                                                                                     sandbox.file("s.json")});
+        ASSERT_EQ(result.exitStatus, 0) << describe(result);
+        const std::string told = store + (machine ? ":4: expected" : ":2: expected");
+        const std::size_t first = result.err.find(told);
+        EXPECT_NE(first, std::string::npos) << describe(result);
+        EXPECT_EQ(result.err.find(told, first + 1), std::string::npos) << describe(result);
+        EXPECT_EQ(result.err.find("brackwell-run-"), std::string::npos) << describe(result);
+    }
+}
+
 // On a terminal the progress line is redrawn at most ten times a second, whatever the
 // number of properties, and shows the last count; a run of 2,000 properties had redrawn it
 // 2,000 times.

@@ -99,6 +99,28 @@ TEST_F(CommandFault, OutputOverTheFileSizeLimitFailsCleanlyWhateverSIGXFSZDoes) 
     expectFileSizeLimitFailsCleanly(false);
 }
 
+// Whichever way the output is made (a CSV, a file built by workers, the summary), a write
+// that fails names the file the user asked for, never the private folder it is made in.
+TEST_F(CommandFault, AFailedWriteNamesTheOutputNotItsPrivateFolder) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"lines.csv", {}}, {"workers.json", {"--jobs", "2"}}, {"summary.pdf", {}}};
+    for (const auto& [name, more] : cases) {
+        SCOPED_TRACE(name);
+        const std::string output = out_.file("limited/" + name);
+        writeFile(output, kPrevious);
+        Command command = statement(output, harness_.home());
+        if (name.starts_with("summary")) command.arguments[1] = "summary";
+        command.arguments.insert(command.arguments.end(), more.begin(), more.end());
+        command.fileSizeLimit = 1024;
+        command.ignoreFileSizeSignal = true;
+        const CommandResult result = testing::run(command);
+        EXPECT_THAT(result.output, HasSubstr("cannot write \"" + output + "\": File too large"));
+        EXPECT_THAT(result.output, ::testing::Not(HasSubstr(".brackwell-output")));
+        expectCleanFailure(result, output, "no output was written");
+        fs::remove(output);
+    }
+}
+
 // A disk that fills up under the output: each export, the pages of a PNG export among them,
 // fails with ENOSPC and leaves what stood there; the preview's text sent to a file there
 // ("> FILE") fails too, and what it got of the text is taken back.
