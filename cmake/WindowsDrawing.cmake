@@ -22,7 +22,8 @@ add_library(zlib_static STATIC IMPORTED)
 set_target_properties(zlib_static PROPERTIES IMPORTED_LOCATION ${MINGW_ZLIB})
 target_include_directories(zlib_static SYSTEM INTERFACE ${MINGW_ZLIB_INCLUDE})
 
-# pixman, with the SSE2 and SSSE3 paths every 64-bit processor it meets has.
+# pixman, with the SSE2 path (every 64-bit processor has SSE2, and the 32-bit build's
+# toolchain asks for it) and the SSSE3 path, which pixman picks at run time.
 set(pixman_dir ${BRACKWELL_DEPS_DIR}/pixman/pixman)
 file(WRITE ${drawing_config_dir}/pixman/config.h
   "#define PACKAGE \"pixman\"\n#define USE_SSE2 1\n#define USE_SSSE3 1\n#define SIZEOF_LONG 4\n"
@@ -76,12 +77,18 @@ file(WRITE ${drawing_config_dir}/cairo/cairo-features.h
   "#define CAIRO_HAS_MIME_SURFACE 1\n#define CAIRO_HAS_USER_FONT 1\n#define CAIRO_HAS_PNG_FUNCTIONS 1\n"
   "#define CAIRO_HAS_PDF_SURFACE 1\n#define CAIRO_HAS_WIN32_SURFACE 1\n#define CAIRO_HAS_WIN32_FONT 1\n"
   "#endif\n")
+# 128-bit integers and the sizes of pointers follow the bitness.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(cairo_word_config "#define HAVE___UINT128_T 1\n#define SIZEOF_SIZE_T 8\n#define SIZEOF_VOID_P 8\n")
+else()
+  set(cairo_word_config "#define SIZEOF_SIZE_T 4\n#define SIZEOF_VOID_P 4\n")
+endif()
 file(WRITE ${drawing_config_dir}/cairo/config.h
-  "#define HAVE_STDINT_H 1\n#define HAVE_INTTYPES_H 1\n#define HAVE_UINT64_T 1\n#define HAVE___UINT128_T 1\n"
+  "#define HAVE_STDINT_H 1\n#define HAVE_INTTYPES_H 1\n#define HAVE_UINT64_T 1\n"
   "#define HAVE_CXX11_ATOMIC_PRIMITIVES 1\n#define HAS_PIXMAN_GLYPHS 1\n#define HAVE_ZLIB 1\n#define HAVE_IO_H 1\n"
   "#define HAVE_FCNTL_H 1\n#define HAVE_UNISTD_H 1\n#define HAVE_SYS_STAT_H 1\n#define HAVE_SYS_TYPES_H 1\n"
   "#define HAVE_TIME_H 1\n#define SIZEOF_INT 4\n#define SIZEOF_LONG 4\n#define SIZEOF_LONG_LONG 8\n"
-  "#define SIZEOF_SIZE_T 8\n#define SIZEOF_VOID_P 8\n")
+  "${cairo_word_config}")
 # A static cairo initialises its locks in no DllMain of its own: cairo-static-init.c does it
 # before any code of the program runs; it goes into every binary that links cairo.
 add_library(cairo_static STATIC ${cairo_sources})

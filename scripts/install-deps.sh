@@ -5,7 +5,8 @@ set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-# The 32-bit side of Wine (wine32:i386) runs the 32-bit Windows build's tests.
+# The 32-bit side of Wine (wine32:i386) runs the 32-bit Windows build's tests; its spooler
+# reaches CUPS through the 32-bit libcups.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $SUDO dpkg --add-architecture i386
 fi
@@ -29,7 +30,7 @@ $SUDO apt-get install -y --no-install-recommends \
   clang libclang-rt-14-dev \
   locales \
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools \
-  wine64 wine wine32:i386 libwine-dev dpkg-dev tcl libz-mingw-w64-dev \
+  wine64 wine wine32:i386 libcups2:i386 libwine-dev dpkg-dev tcl libz-mingw-w64-dev \
   msitools
 # The Windows build compiles SQLite, pugixml, pixman, libpng and cairo from Debian's source
 # packages.

@@ -95,15 +95,19 @@ TEST(Pause, AZeroWaitProcessesEventsOnce) {
 }
 
 #ifdef _WIN32
+// When the test window's first WM_APP was dispatched.
+Clock::time_point arrived;
+
+LRESULT CALLBACK noteArrival(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_APP && arrived == Clock::time_point{}) arrived = Clock::now();
+    return ::DefWindowProcW(window, message, w, l);
+}
+
 TEST(Pause, DispatchesWindowMessagesAsTheyArriveAndEndsOnTime) {
     // A message-only window of this thread, and a message posted to it from another thread.
-    static Clock::time_point arrived;
     arrived = {};
     WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = [](HWND window, UINT message, WPARAM w, LPARAM l) -> LRESULT {
-        if (message == WM_APP && arrived == Clock::time_point{}) arrived = Clock::now();
-        return ::DefWindowProcW(window, message, w, l);
-    };
+    windowClass.lpfnWndProc = noteArrival;
     windowClass.hInstance = ::GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"BrackwellPauseTest";
     ::RegisterClassW(&windowClass);

@@ -47,18 +47,18 @@ LOGFONTW logicalFont(const std::wstring& family, const FontSpec& font, LONG heig
     return logical;
 }
 
+// Called for the first font of the family asked for: marks it found and ends the search.
+int CALLBACK markFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
 bool isInstalled(const std::wstring& family) {
     if (family.empty() || family.size() >= LF_FACESIZE) return false;
     InformationContext dc;
     LOGFONTW wanted = logicalFont(family, FontSpec{}, 0);
     bool found = false;
-    ::EnumFontFamiliesExW(
-        dc.get(), &wanted,
-        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
-            *reinterpret_cast<bool*>(found) = true;
-            return 0;
-        },
-        reinterpret_cast<LPARAM>(&found), 0);
+    ::EnumFontFamiliesExW(dc.get(), &wanted, markFound, reinterpret_cast<LPARAM>(&found), 0);
     return found;
 }
 

@@ -23,19 +23,19 @@ namespace {
 using namespace std::chrono_literals;
 namespace ids = preview_window;
 
+// Called for each window of the thread: keeps the first preview window and stops there.
+BOOL CALLBACK keepPreviewWindow(HWND window, LPARAM found) {
+    wchar_t name[64] = {};
+    ::GetClassNameW(window, name, 64);
+    if (std::wstring(name) != ids::kClassName) return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
 // The preview window of this thread; other test programs may have theirs open meanwhile.
 HWND previewWindow() {
     HWND found = nullptr;
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND window, LPARAM found) -> BOOL {
-            wchar_t name[64] = {};
-            ::GetClassNameW(window, name, 64);
-            if (std::wstring(name) != ids::kClassName) return TRUE;
-            *reinterpret_cast<HWND*>(found) = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    ::EnumThreadWindows(::GetCurrentThreadId(), keepPreviewWindow, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
