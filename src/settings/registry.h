@@ -1,6 +1,7 @@
 #pragma once
 // The registry calls the settings store makes (open, query, create, set, close). On
-// Windows they are the system's own (the ANSI calls, 64-bit view). On POSIX they are
+// Windows they are the system's own (the ANSI calls, in the registry's 32-bit view, where
+// the 32-bit host keeps its settings). On POSIX they are
 // served from the machine-wide store file, answering the system's error codes: each open or
 // change reads the file afresh, so a store changed by another process is seen; an open
 // key holds the file as it stood when it was opened; a change is written back at once,

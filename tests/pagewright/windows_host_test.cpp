@@ -1,8 +1,9 @@
 // The Windows build's C++ host (tests/com/host.cpp) under Wine, driven from the Linux build
 // so that it can print into a private CUPS server and be held against the Linux command:
 // the host creates clsReport through COM from the registered DLLs, as the host application
-// does. BRACKWELL_WINDOWS_BUILD names the Windows build's folder; without it, or without
-// the shared fixtures, the tests skip.
+// does. BRACKWELL_WINDOWS_BUILD names the Windows build's folder and BRACKWELL_WINDOWS_SYSTEM
+// Wine's system folder of its bitness (system32, the default, or syswow64); without the
+// build, or without the shared fixtures, the tests skip.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -54,12 +55,15 @@ protected:
         const fs::path database = fs::path(BRACKWELL_SHARED_FIXTURES) / "mdb" / "host_sample.db";
         if (!fs::exists(database)) GTEST_SKIP() << "the shared fixtures are missing: " << database;
         bin_ = fs::path(build) / "bin";
+        const char* system = std::getenv("BRACKWELL_WINDOWS_SYSTEM");
+        system_ = system != nullptr && *system != '\0' ? system : "system32";
         prefix_ = (fs::path(build) / "wine-prefix-host").string();
         fs::create_directories(dir_.path() / "data");
         fs::copy_file(database, dir_.path() / "data" / "property.mdb");
         // A logo named relative to the working folder reads the same on both systems.
         fs::copy_file(bin_ / "reportlogo.bmp", dir_.path() / "logo.bmp");
-        for (const char* server : {"brackwell.dll", "pagewright.dll"}) wine("regsvr32 /s " + shellWord(windowsPath(bin_ / server)));
+        for (const char* server : {"brackwell.dll", "pagewright.dll"})
+            wine(systemProgram(system_, "regsvr32") + " /s " + shellWord(windowsPath(bin_ / server)));
         setting("HKLM\\SOFTWARE\\Tollhaven\\Settings", "apppath", "REG_SZ", windowsPath(dir_.path() / "data"));
         setting("HKLM\\SOFTWARE\\Tollhaven\\Configure", "ReportLogo", "REG_SZ", "logo.bmp");
     }
@@ -67,8 +71,21 @@ protected:
     void TearDown() override {
         if (prefix_.empty()) return;
         for (const char* key : {"HKLM\\SOFTWARE\\Tollhaven", "HKCU\\Software\\Pagewright"}) {
-            wine("reg delete " + shellWord(key) + " /f");
+            hostReg("delete " + shellWord(key) + " /f");
         }
+    }
+
+    static std::string systemProgram(const std::string& system, const std::string& name) {
+        return shellWord("C:\\windows\\" + system + "\\" + name + ".exe");
+    }
+
+    // reg.exe as the host's installer runs it, 32-bit, so that the machine-wide settings are
+    // in the registry's 32-bit view; in a prefix without a 32-bit side the 64-bit one writes
+    // that view when told to.
+    void hostReg(const std::string& arguments) const {
+        // The prefix of the null graphics driver, in which wine() runs programs.
+        const bool wow64 = fs::exists(fs::path(prefix_ + "-null") / "drive_c/windows/syswow64/reg.exe");
+        wine(systemProgram(wow64 ? "syswow64" : "system32", "reg") + " " + arguments + (wow64 ? "" : " /reg:32"));
     }
 
     // Runs a Windows program of the build, or one of Wine's, in the tests' prefix with Wine's
@@ -80,7 +97,7 @@ protected:
     }
 
     void setting(const std::string& key, const std::string& name, const std::string& type, const std::string& value) const {
-        wine("reg add " + shellWord(key) + " /v " + name + " /t " + type + " /d " + shellWord(value) + " /f");
+        hostReg("add " + shellWord(key) + " /v " + name + " /t " + type + " /d " + shellWord(value) + " /f");
     }
 
     // The host's run of the owner statement for the selection, with `more` arguments: what
@@ -94,6 +111,7 @@ protected:
 
     TempDir dir_;
     fs::path bin_;
+    std::string system_;
     std::string prefix_;
 };
 

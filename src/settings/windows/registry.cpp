@@ -17,12 +17,18 @@ HKEY rootHandle(std::uint32_t root) {
 HKEY& handleOf(RegistryKey& key) { return reinterpret_cast<HKEY&>(key.handle); }
 HKEY handleOf(const RegistryKey& key) { return static_cast<HKEY>(key.handle); }
 
+// The host is a 32-bit program, and it and its installer keep the machine-wide settings in
+// the registry's 32-bit view (under WOW6432Node on 64-bit Windows): both DLLs open, create,
+// read and write there, so that both read the one store. On 32-bit Windows the flag is
+// ignored; keys outside the redirected part (HKEY_CURRENT_USER\Software) are the same in
+// either view.
+constexpr REGSAM kHostView = KEY_WOW64_32KEY;
+
 }  // namespace
 
 std::int32_t RegistryStore::openKey(std::uint32_t root, std::string_view subKey, std::uint32_t access,
                                     RegistryKey& key) const {
-    return ::RegOpenKeyExA(rootHandle(root), platform::toAnsi(subKey).c_str(), 0, access | KEY_WOW64_64KEY,
-                           &handleOf(key));
+    return ::RegOpenKeyExA(rootHandle(root), platform::toAnsi(subKey).c_str(), 0, access | kHostView, &handleOf(key));
 }
 
 std::int32_t RegistryStore::queryValue(const RegistryKey& key, std::string_view name, std::uint32_t& type,
@@ -37,8 +43,10 @@ std::int32_t RegistryStore::queryValue(const RegistryKey& key, std::string_view 
 }
 
 std::int32_t RegistryStore::createKey(std::uint32_t root, std::string_view subKey, RegistryKey& key) const {
-    // A 64-bit process sees the 64-bit view, which RegCreateKeyA opens.
-    return ::RegCreateKeyA(rootHandle(root), platform::toAnsi(subKey).c_str(), &handleOf(key));
+    // RegCreateKeyA would open the process's own view; the key is created or opened in the
+    // host's, with the one right that writing its value needs.
+    return ::RegCreateKeyExA(rootHandle(root), platform::toAnsi(subKey).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                             KEY_SET_VALUE | kHostView, nullptr, &handleOf(key), nullptr);
 }
 
 std::int32_t RegistryStore::setValue(const RegistryKey& key, std::string_view name, std::uint32_t type,
