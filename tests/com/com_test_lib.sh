@@ -142,3 +142,18 @@ script_matches_linux() {
   done
   return "$failed"
 }
+
+# Lists what of ours the registry still holds, in either view, for a 64-bit prefix: every
+# key or value naming one of the identifiers written in the IDL files, or a programmatic
+# identifier of ours. The 64-bit view's export holds the 32-bit one too (under Wow6432Node).
+# WORK is a scratch folder. Prints nothing when nothing is left.
+registrations_left() {
+  local work=$1 root guids
+  guids=$(grep -ohiE 'uuid\([0-9a-f-]{36}\)' "$com_tests"/../../src/com/*.idl | sed -E 's/uuid\((.*)\)/\1/')
+  for root in 'HKLM\Software\Classes' 'HKCU\Software\Classes'; do
+    rm -f "$work/classes.reg"
+    wine reg export "$root" "$(windows_path "$work/classes.reg")" /y >/dev/null 2>&1 || continue
+    iconv -f UTF-16 -t UTF-8 "$work/classes.reg" | tr -d '\r' |
+      grep -iF -e Brackwell.clsReport -e Pagewright.Report $(printf -- '-e %s ' $guids) || true
+  done
+}
