@@ -31,7 +31,7 @@ $SUDO apt-get install -y --no-install-recommends \
   locales \
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools \
   wine64 wine wine32:i386 libcups2:i386 libwine-dev dpkg-dev tcl libz-mingw-w64-dev \
-  msitools
+  wixl msitools
 # The Windows build compiles SQLite, pugixml, pixman, libpng and cairo from Debian's source
 # packages.
 $SUDO "$(dirname "$0")/fetch-sources.sh"
