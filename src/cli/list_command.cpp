@@ -1,7 +1,6 @@
 #include "cli/list_command.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -13,6 +12,7 @@
 #include "office/host_database.h"
 #include "office/owners.h"
 #include "office/statement_host.h"
+#include "office/terminal_text.h"
 #include "pagewright/csv_writer.h"
 
 namespace brackwell::cli {
@@ -41,31 +41,6 @@ struct Table {
 // rather than padding every other line to its width.
 constexpr std::size_t kMostPadding = 40;
 
-// A text from the database as a terminal may show it: its control characters (C0, DEL and
-// C1, among them ESC, BEL and CR, which would move the cursor, retitle the window or break
-// the line) as \xHH, C1 as \u00HH. `reversible` also doubles a backslash, so that a script
-// reading one code a line can tell each code back.
-std::string escaped(const std::string& text, bool reversible) {
-    std::string out;
-    char code[8];
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-        if (c < 0x20 || c == 0x7F) {
-            std::snprintf(code, sizeof code, "\\x%02x", c);
-            out += code;
-        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
-            std::snprintf(code, sizeof code, "\\u%04x", next);
-            out += code;
-            ++i;
-        } else {
-            if (reversible && c == '\\') out += '\\';
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 // The width of a text on a terminal, counted in characters (UTF-8 lead bytes).
 std::size_t widthOf(const std::string& text) {
     return static_cast<std::size_t>(
@@ -76,7 +51,7 @@ void printText(const Table& table) {
     std::vector<std::vector<std::string>> rows = {table.columns};
     for (const auto& row : table.rows) {
         rows.emplace_back();
-        for (const std::string& cell : row) rows.back().push_back(escaped(cell, false));
+        for (const std::string& cell : row) rows.back().push_back(office::shownOnTerminal(cell));
     }
     std::vector<std::size_t> widths(table.columns.size(), 0);
     for (const auto& row : rows) {
@@ -96,7 +71,7 @@ void printText(const Table& table) {
 
 void print(const Table& table, const ListArguments& args, const std::string& name) {
     if (args.codes) {
-        for (const auto& row : table.rows) std::cout << escaped(row.front(), true) << "\n";
+        for (const auto& row : table.rows) std::cout << office::shownOnTerminal(row.front(), true) << "\n";
     } else if (args.json) {
         std::cout << nlohmann::json{{name, table.json}}.dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
                   << "\n";

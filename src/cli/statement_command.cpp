@@ -41,6 +41,7 @@ struct StatementArguments {
     std::string perOwner;
     std::string format = "pdf";
     bool force = false;
+    bool keepGoing = false;
     unsigned jobs = office::defaultJobs();
     // Which of the optional texts were given at all (an empty text is a choice too).
     CLI::Option* fromTextOption = nullptr;
@@ -81,7 +82,8 @@ void runOnDatabase(const StatementArguments& args, office::StatementRequest& sta
     statement.propertyCount = codes.size();
     statement.notices = database.notices();
     if (args.perOwnerOption->count() > 0) {
-        office::PerOwnerOptions options{args.perOwner, args.format, args.force, args.jobs, database.file()};
+        office::PerOwnerOptions options{args.perOwner, args.format, args.force, args.keepGoing, args.jobs,
+                                        database.file()};
         const std::string written = office::writePerOwner(statement, office::ownersOf(database, codes), options);
         std::cerr << "brackwell: wrote " << written << "\n";
         return;
@@ -167,6 +169,10 @@ void addStatementCommand(CLI::App& app) {
         ->capture_default_str();
     command->add_flag("--force", args->force,
                       "Let --per-owner write into a folder that is not empty, replacing only the files it writes")
+        ->needs(args->perOwnerOption);
+    command->add_flag("--keep-going", args->keepGoing,
+                      "Let --per-owner write the owners whose statements succeed when others fail; those that failed "
+                      "are listed, and the command exits 1")
         ->needs(args->perOwnerOption);
     args->jobsOption = addJobsOption(*command, args->jobs);
     args->location.add(*command);

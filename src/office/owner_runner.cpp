@@ -13,6 +13,7 @@
 #include "office/error_text.h"
 #include "office/owner_split_report.h"
 #include "office/run_error.h"
+#include "office/terminal_text.h"
 #include "pagewright/atomic_file.h"
 #include "pagewright/engine.h"
 #include "pagewright/interrupt.h"
@@ -172,7 +173,8 @@ std::size_t runOwners(const std::vector<OwnerProperties>& owners, const OwnerJob
     for (const OwnerProperties& owner : owners) properties += owner.properties.size();
     const std::size_t workerCount = std::min<std::size_t>(std::max(1u, jobs), std::max<std::size_t>(1, owners.size()));
     // Four batches a worker: enough to share out owners of different sizes evenly.
-    const std::vector<Batch> batches = batchesOf(owners, (properties + workerCount * 4 - 1) / (workerCount * 4));
+    const std::vector<Batch> batches =
+        batchesOf(owners, job.ownerByOwner ? 0 : (properties + workerCount * 4 - 1) / (workerCount * 4));
 
     std::mutex mutex;
     std::condition_variable ready;
@@ -225,8 +227,8 @@ std::size_t runOwners(const std::vector<OwnerProperties>& owners, const OwnerJob
     return taken;
 }
 
-OwnerRunChecks::OwnerRunChecks(const std::vector<OwnerProperties>& owners, std::string nothingWritten)
-    : owners_(owners), nothingWritten_(std::move(nothingWritten)) {
+OwnerRunChecks::OwnerRunChecks(const std::vector<OwnerProperties>& owners, std::string nothingWritten, bool keepGoing)
+    : owners_(owners), nothingWritten_(std::move(nothingWritten)), keepGoing_(keepGoing) {
     for (const OwnerProperties& owner : owners) totalProperties_ += owner.properties.size();
 }
 
@@ -237,6 +239,12 @@ bool OwnerRunChecks::take(std::size_t index, const OwnerOutcome& outcome) {
         cancelled_ = true;
         return false;
     }
+    if (outcome.failed() && keepGoing_) {
+        failed_.push_back({index, outcome.failure.empty()
+                                      ? reportedProblems(outcome.boxes.size(), outcome.boxes.size())
+                                      : "the statement failed: " + outcome.failure});
+        return true;
+    }
     if (outcome.failed()) {
         failure_ = outcome.failure.empty() ? std::string() : "the statement failed: " + outcome.failure;
         return false;
@@ -245,6 +253,16 @@ bool OwnerRunChecks::take(std::size_t index, const OwnerOutcome& outcome) {
     return true;
 }
 
+namespace {
+
+std::string ownerWhere(const std::vector<OwnerProperties>& owners, std::size_t index) {
+    const OwnerProperties& owner = owners[index];
+    return "owner " + (owner.code.empty() ? std::string("without a code") : shownOnTerminal(owner.code)) + ", " +
+           std::to_string(index + 1) + " of " + std::to_string(owners.size());
+}
+
+}  // namespace
+
 void OwnerRunChecks::finish(std::size_t taken) const {
     const std::string total = std::to_string(owners_.size());
     if (cancelled_) {
@@ -252,13 +270,17 @@ void OwnerRunChecks::finish(std::size_t taken) const {
                            std::to_string(propertiesDone_) + " of " + std::to_string(totalProperties_) +
                            " properties); " + nothingWritten_);
     }
-    if (taken == 0 || (failure_.empty() && shown_.count() == 0)) return;
-    const OwnerProperties& owner = owners_[stoppedAt_];
-    const std::string where = "owner " + (owner.code.empty() ? std::string("without a code") : owner.code) + ", " +
-                              std::to_string(stoppedAt_ + 1) + " of " + total;
+    if (taken == 0 || keepGoing_ || (failure_.empty() && shown_.count() == 0)) return;
+    const std::string where = ownerWhere(owners_, stoppedAt_);
     const std::string what = failure_.empty() ? reportedProblems(shown_.count(), shown_.distinctCount()) : failure_;
     throw RunFailure(what + " (" + where + "); " + nothingWritten_ +
                      (errorLogSize() > logSizeBefore_ ? "; the details are in the error log " + errorLogPath() : ""));
+}
+
+std::string OwnerRunChecks::failedList() const {
+    std::string lines;
+    for (const Failed& owner : failed_) lines += "brackwell: " + ownerWhere(owners_, owner.index) + ": " + owner.reason + "\n";
+    return lines;
 }
 
 }  // namespace brackwell::office

@@ -43,6 +43,9 @@ struct OwnerJob {
     std::function<EngineOptions(std::size_t)> engineOptions;
     bool readStatement = false;
     bool keepEngine = false;
+    // One run of the component an owner rather than one for many: what ends or spoils a
+    // run then belongs to that owner alone, and the owners after it are still built.
+    bool ownerByOwner = false;
     // Runs on the worker after a build that failed in no way, such as to write a file
     // from the statement read back; what it raises fails the owner's outcome.
     std::function<void(std::size_t, OwnerOutcome&)> afterBuild;
@@ -65,17 +68,28 @@ unsigned defaultJobs();
 
 // Watches a run of owners' statements from the calling thread: shows each outcome's
 // message boxes on standard error as they come in owner order (a box seen before is only
-// counted), and tells how the run ended.
+// counted), and tells how the run ended. With `keepGoing` an owner's failure is noted and
+// the run goes on.
 class OwnerRunChecks {
 public:
-    OwnerRunChecks(const std::vector<OwnerProperties>& owners, std::string nothingWritten);
+    OwnerRunChecks(const std::vector<OwnerProperties>& owners, std::string nothingWritten, bool keepGoing = false);
 
-    // Shows the outcome's boxes; false when it ends the run (a failure or a cancel).
+    // Shows the outcome's boxes; false when it ends the run (a cancel, or a failure unless
+    // the run keeps going).
     bool take(std::size_t index, const OwnerOutcome& outcome);
     // Raises what ended the run, if anything did, with how far it got and
     // `nothingWritten` (such as "nothing was written"): a RunCancelled for a cancel, a
     // RunFailure for a failure.
     void finish(std::size_t taken) const;
+
+    // The owners that failed in a run that kept going, with why, in owner order.
+    struct Failed {
+        std::size_t index;
+        std::string reason;
+    };
+    const std::vector<Failed>& failed() const { return failed_; }
+    // One line an owner that failed, for standard error.
+    std::string failedList() const;
 
 private:
     const std::vector<OwnerProperties>& owners_;
@@ -87,6 +101,8 @@ private:
     std::size_t stoppedAt_ = 0;
     bool cancelled_ = false;
     std::string failure_;
+    bool keepGoing_;
+    std::vector<Failed> failed_;
 };
 
 }  // namespace brackwell::office

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 
 #include "office/error_text.h"
 #include "office/owner_file_names.h"
@@ -63,12 +64,14 @@ std::vector<OwnerFiles> filesWritten(const fs::path& folder, const std::vector<s
     return files;
 }
 
+// The index of the owners whose statements were written.
 std::string indexText(const std::vector<OwnerProperties>& owners, const std::vector<IndexEntry>& entries,
-                      const std::vector<std::vector<std::string>>& names) {
+                      const std::vector<std::vector<std::string>>& names, const std::vector<bool>& written) {
     std::string text;
     pagewright::appendCsvRecord(text, {"owner code", "owner name", "file", "pages", "properties", "total income",
                                        "total expenses", "net profit", "depreciation", "net after depreciation"});
     for (std::size_t i = 0; i < owners.size(); ++i) {
+        if (!written[i]) continue;
         const IndexEntry& entry = entries[i];
         pagewright::appendCsvRecord(
             text, {owners[i].code, entry.ownerName, names[i].empty() ? std::string() : names[i].front(),
@@ -110,6 +113,7 @@ std::string writePerOwner(const StatementRequest& request, const std::vector<Own
     OwnerJob job;
     job.request = request;
     job.readStatement = true;
+    job.ownerByOwner = options.keepGoing;
     job.engineOptions = [&](std::size_t i) {
         std::error_code ec;
         fs::create_directories(ownerFolder(staged.workFolder(), i), ec);
@@ -128,13 +132,16 @@ std::string writePerOwner(const StatementRequest& request, const std::vector<Own
     }
 
     std::vector<IndexEntry> entries(owners.size());
+    std::vector<bool> succeeded(owners.size(), true);
+    std::string failedList;
     std::size_t taken = 0;
     {
         std::size_t properties = 0;
         for (const OwnerProperties& owner : owners) properties += owner.properties.size();
         registerReportEngine();
         ProgressDisplay progress(properties);
-        OwnerRunChecks checks(owners, "nothing was written, " + staged.target().string() + " is as it was");
+        OwnerRunChecks checks(owners, "nothing was written, " + staged.target().string() + " is as it was",
+                              options.keepGoing);
             taken = runOwners(owners, job, options.jobs, [&](std::size_t i, OwnerOutcome& outcome) {
             if (!checks.take(i, outcome)) return false;
             IndexEntry& entry = entries[i];
@@ -149,9 +156,20 @@ std::string writePerOwner(const StatementRequest& request, const std::vector<Own
         } catch (const RunFailure& failure) {
             throw RunFailure(staged.asTarget(failure.what()));
         }
+        for (const OwnerRunChecks::Failed& failed : checks.failed()) succeeded[failed.index] = false;
+        failedList = staged.asTarget(checks.failedList());
+        if (!checks.failed().empty() && checks.failed().size() == owners.size()) {
+            std::cerr << failedList;
+            throw RunFailure("every owner's statement failed (listed above); nothing was written, " +
+                             staged.target().string() + " is as it was");
+        }
     }
 
-    const std::vector<OwnerFiles> written = filesWritten(staged.workFolder(), stems);
+    std::vector<OwnerFiles> written = filesWritten(staged.workFolder(), stems);
+    // An owner that failed has no files, whatever its worker left behind.
+    for (std::size_t i = 0; i < owners.size(); ++i) {
+        if (!succeeded[i]) written[i].parts.clear();
+    }
     std::vector<std::string> reserved = {kIndexName};
     if (!options.databaseFile.empty() && fs::equivalent(fs::path(options.databaseFile).parent_path(),
                                                         staged.target(), ec))
@@ -160,7 +178,7 @@ std::string writePerOwner(const StatementRequest& request, const std::vector<Own
 
     const fs::path index = staged.workFolder() / kIndexName;
     try {
-        pagewright::writeFileAtomically(index.string(), indexText(owners, entries, names));
+        pagewright::writeFileAtomically(index.string(), indexText(owners, entries, names, succeeded));
     } catch (const Error& error) {
         throw RunFailure(staged.asTarget(errorText(error)) + "; nothing was written, " + staged.target().string() +
                          " is as it was");
@@ -178,8 +196,14 @@ std::string writePerOwner(const StatementRequest& request, const std::vector<Own
                            " is as it was");
     }
     staged.commit(moves);
-    return std::to_string(owners.size()) + (owners.size() == 1 ? " statement" : " statements") + " and " +
-           kIndexName + " in " + staged.target().string();
+    const std::size_t statements = static_cast<std::size_t>(std::count(succeeded.begin(), succeeded.end(), true));
+    const std::string what = std::to_string(statements) + (statements == 1 ? " statement" : " statements") +
+                             " and " + kIndexName + " in " + staged.target().string();
+    if (statements == owners.size()) return what;
+    std::cerr << failedList;
+    const std::size_t failures = owners.size() - statements;
+    throw RunFailure("wrote " + what + "; " + std::to_string(failures) + " of " + std::to_string(owners.size()) +
+                     " owners' statements failed (listed above) and were not written");
 }
 
 }  // namespace brackwell::office

@@ -17,6 +17,7 @@ struct PerOwnerOptions {
     std::string folder;
     std::string format = "pdf";  // pdf, png, json, txt or csv
     bool force = false;          // replace this run's files in a folder that is not empty
+    bool keepGoing = false;      // write the owners that succeeded though others failed
     unsigned jobs = 1;
     std::string databaseFile;  // never replaced, should the folder hold it
 };
@@ -26,7 +27,9 @@ const std::vector<std::string>& perOwnerFormats();
 
 // Writes the statements and the index; returns what was written, for the user ("3
 // statements and index.csv in DIR"). A UsageError or RunFailure as the statement run
-// gives them, and a RunCancelled when the user interrupted the run.
+// gives them, and a RunCancelled when the user interrupted the run. With `keepGoing` the
+// owners whose statements failed are left out (of the files and the index), listed on
+// standard error with why, and a RunFailure then says what was written.
 std::string writePerOwner(const StatementRequest& request, const std::vector<OwnerProperties>& owners,
                           const PerOwnerOptions& options);
 

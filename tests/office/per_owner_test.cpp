@@ -265,6 +265,38 @@ TEST_F(PerOwner, AFolderThatIsNotEmptyIsRefusedUnlessForcedAndThenKeepsTheOtherF
     EXPECT_EQ(attributesOf(dir + "/BAKER.json").mode, newFileMode());
 }
 
+// One owner whose record breaks its statement (a NUL in its code) stops every owner's
+// statement; with --keep-going the others are written, with an index of them, and the one
+// that failed is listed with why. Either way the command exits 1.
+TEST_F(PerOwner, KeepGoingWritesTheOwnersWhoseStatementsSucceeded) {
+    const std::string data = sandbox_.writeDatabase(
+        "data",
+        "INSERT INTO owner (code, name) VALUES ('AN' || char(0) || 'UL', 'Broken Record');"
+        "INSERT INTO property VALUES ('N1', 'AN' || char(0) || 'UL', '', '', '', 36000, 0, 0, 'SL', 0);");
+    const std::string dir = sandbox_.file("out");
+    const std::vector<std::string> run = kFixtureYear + std::vector<std::string>{"--all", "--data", data, "--per-owner",
+                                                                                dir, "--format", "json", "--jobs", "2"};
+    CommandResult stopped = perOwner(run);
+    EXPECT_EQ(stopped.exitStatus, 1) << describe(stopped);
+    EXPECT_NE(stopped.err.find("(owner AN\\x00UL, 2 of 3); nothing was written, " + dir + " is as it was"),
+              std::string::npos)
+        << describe(stopped);
+    EXPECT_FALSE(fs::exists(dir));
+
+    CommandResult kept = perOwner(run + std::vector<std::string>{"--keep-going"});
+    EXPECT_EQ(kept.exitStatus, 1) << describe(kept);
+    EXPECT_NE(kept.err.find("brackwell: owner AN\\x00UL, 2 of 3: the component reported "), std::string::npos)
+        << describe(kept);
+    EXPECT_NE(kept.err.find("wrote 2 statements and index.csv in " + dir +
+                            "; 1 of 3 owners' statements failed (listed above) and were not written"),
+              std::string::npos)
+        << describe(kept);
+    EXPECT_EQ(names(folderContent(dir)), (std::vector<std::string>{"ADAMS.json", "BAKER.json", "index.csv"}));
+    std::vector<std::string> indexed;
+    for (const auto& record : csvRecords(readFile(dir + "/index.csv"))) indexed.push_back(field(record, "file"));
+    EXPECT_EQ(indexed, (std::vector<std::string>{"ADAMS.json", "BAKER.json"}));
+}
+
 // What a killed run left in the folder is dealt with before the run looks at the folder: its
 // journal finished (moves it had made, one it was half-way through, ones it had not begun),
 // its private folder and the files it replaced removed. A private folder alone leaves the
@@ -393,6 +425,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"FormatWithoutPerOwner", {"--format", "pdf", "--output", "{dir}/out.pdf"}, 2,
                   "--format requires --per-owner"},
         ErrorCase{"ForceWithoutPerOwner", {"--force", "--output", "{dir}/out.pdf"}, 2, "--force requires --per-owner"},
+        ErrorCase{"KeepGoingWithoutPerOwner", {"--keep-going", "--output", "{dir}/out.pdf"}, 2,
+                  "--keep-going requires --per-owner"},
         ErrorCase{"PerOwnerAndOutput", {"--per-owner", "{dir}/out", "--output", "{dir}/out.pdf"}, 2,
                   "--output, --per-owner cannot be combined"},
         ErrorCase{"FolderIsAFile", {"--per-owner", "{dir}/plain.txt"}, 2, "{dir}/plain.txt is a file, not a folder"},
