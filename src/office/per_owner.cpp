@@ -190,6 +190,7 @@ std::string writePerOwner(const StatementRequest& request, const std::vector<Own
                                names[i][f]);
     }
     moves.emplace_back(index, kIndexName);
+    staged.syncToDisk();
     if (interrupts.interrupted()) {
         throw RunCancelled("cancelled after all " + std::to_string(owners.size()) +
                            " owners' statements were built; nothing was written, " + staged.target().string() +

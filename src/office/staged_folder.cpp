@@ -130,13 +130,17 @@ std::string StagedFolder::asTarget(std::string text) const {
     return text;
 }
 
-void StagedFolder::commit(const std::vector<std::pair<fs::path, std::string>>& files) {
-    const std::string asItWas = "nothing was written, " + target_.string() + " is as it was";
+void StagedFolder::syncToDisk() const {
     try {
         pagewright::syncFileSystem(private_.string());
     } catch (const Error& error) {
-        throw RunFailure("cannot write the files to the disk: " + error.description() + "; " + asItWas);
+        throw RunFailure("cannot write the files to the disk: " + error.description() + "; nothing was written, " +
+                         target_.string() + " is as it was");
     }
+}
+
+void StagedFolder::commit(const std::vector<std::pair<fs::path, std::string>>& files) {
+    const std::string asItWas = "nothing was written, " + target_.string() + " is as it was";
     const fs::path replaced = private_ / "replaced";
     std::error_code ec;
     fs::create_directories(replaced, ec);

@@ -41,11 +41,13 @@ public:
     // for messages: the user knows only the target.
     std::string asTarget(std::string text) const;
 
-    // Syncs the files to the disk, gives each the owner, group and permissions of the file
-    // it replaces, writes the journal, then moves each into the target folder under its
-    // name, in order: all of them, or, when a move fails, none (the moves made are undone)
-    // and a RunFailure says which failed. Interrupts from the journal on are dropped: the
-    // files are written.
+    // Syncs the files written to the disk; a RunFailure when that fails. Before commit, and
+    // before the last look at whether the user cancelled, as it may take a while.
+    void syncToDisk() const;
+    // Gives each file the owner, group and permissions of the file it replaces, writes the
+    // journal, then moves each into the target folder under its name, in order: all of
+    // them, or, when a move fails, none (the moves made are undone) and a RunFailure says
+    // which failed. Interrupts from the journal on are dropped: the files are written.
     void commit(const std::vector<std::pair<std::filesystem::path, std::string>>& files);
 
 private:
