@@ -134,6 +134,7 @@ std::optional<QueryShape> shapeOf(std::string_view s) {
         // A "?" followed by digits would read as a numbered parameter.
         if (end < s.size() && isDigit(s[end])) shape.text += ' ';
         shape.values.push_back(std::move(value));
+        shape.spans.push_back(ValueSpan{begin, end});
         copied = end;
     };
 
@@ -168,6 +169,7 @@ std::optional<QueryShape> shapeOf(std::string_view s) {
             copied = i;
             if (liftable()) {
                 lift(i, i, ShapeValue{false, *day, {}});
+                shape.spans.back().end = end;
             } else {
                 shape.text += std::to_string(*day);
             }
@@ -215,6 +217,51 @@ std::optional<QueryShape> shapeOf(std::string_view s) {
     }
     shape.text.append(s.substr(copied));
     return shape;
+}
+
+std::optional<std::vector<ShapeValue>> valuesLike(std::string_view sql, std::string_view original,
+                                                  const std::vector<ValueSpan>& spans) {
+    // Whether `sql` holds `piece` at `at`.
+    auto holds = [&](std::size_t at, std::string_view piece) {
+        return sql.size() - at >= piece.size() && sql.compare(at, piece.size(), piece) == 0;
+    };
+    std::vector<ShapeValue> values;
+    std::size_t at = 0;    // in sql
+    std::size_t from = 0;  // in original
+    for (const ValueSpan& span : spans) {
+        const std::string_view piece = original.substr(from, span.begin - from);
+        if (!holds(at, piece)) return std::nullopt;
+        if (values.empty()) values.reserve(spans.size());
+        at += piece.size();
+        if (at >= sql.size()) return std::nullopt;
+        // A literal of the original's kind opens here, read as shapeOf reads it; the text
+        // between the values being the same, shapeOf reads the same words and parentheses
+        // around it.
+        const char kind = original[span.begin];
+        if (kind == '\'' || kind == '#' ? sql[at] != kind : !isDigit(sql[at])) return std::nullopt;
+        ShapeValue value;
+        std::size_t end = 0;
+        if (kind == '\'') {
+            value.isText = true;
+            end = quotedEnd(sql, at, &value.text);
+            if (end == std::string_view::npos || value.text.find('\0') != std::string::npos) return std::nullopt;
+        } else if (kind == '#') {
+            const std::optional<long> day = dateLiteralAt(sql, at, end);
+            if (!day) return std::nullopt;
+            value.number = *day;
+        } else {
+            bool whole = false;
+            end = numberEnd(sql, at, whole);
+            if (!whole || std::from_chars(sql.data() + at, sql.data() + end, value.number).ec != std::errc())
+                return std::nullopt;
+        }
+        values.push_back(std::move(value));
+        at = end;
+        from = span.end;
+    }
+    const std::string_view rest = original.substr(from);
+    if (sql.size() - at != rest.size() || !holds(at, rest)) return std::nullopt;
+    return values;
 }
 
 }  // namespace brackwell::jet

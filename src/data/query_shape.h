@@ -20,11 +20,19 @@ struct ShapeValue {
     std::string text;
 };
 
+// Where a value lies in the query's own text: [begin, end), a date literal from "#" to "#".
+struct ValueSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
 struct QueryShape {
     // The SQLite text: the query as rewriteDateLiterals gives it, a "?" in place of each value.
     std::string text;
     // The values, in the order of their "?"s.
     std::vector<ShapeValue> values;
+    // Where each value lay in the query's text.
+    std::vector<ValueSpan> spans;
 };
 
 // The query's shape; the text with its values bound in their places reads as the rewritten
@@ -36,5 +44,12 @@ struct QueryShape {
 // columns ("select 'a'") are no concern here: the statement they give does not prepare or
 // names its columns with the "?", and the engine then runs the query as its own text.
 std::optional<QueryShape> shapeOf(std::string_view sql);
+
+// The values of `sql` when it is `original`, a text whose shape was taken with its values at
+// `spans`, but for those values, each of them another literal of the same kind: `sql` then
+// has the original's shape, and these are the values shapeOf gives it. Nothing otherwise
+// (shapeOf answers then). A comparison of the texts, without reading the query again.
+std::optional<std::vector<ShapeValue>> valuesLike(std::string_view sql, std::string_view original,
+                                                  const std::vector<ValueSpan>& spans);
 
 }  // namespace brackwell::jet

@@ -522,6 +522,12 @@ std::size_t SqliteDatabase::statementCacheSizeSetting() {
 
 RecordsetPtr SqliteDatabase::OpenRecordset(const std::string& sql, std::int16_t, std::int16_t) {
     if (statements_.capacity() > 0) {
+        // Most queries repeat one kept before with other values: their text is matched
+        // against that one's before its shape is taken afresh.
+        if (std::optional<StatementCache::Match> match = statements_.match(sql)) {
+            if (RecordsetPtr recordset = runKept(match->shape, *match->entry, match->values, sql)) return recordset;
+            return openText(sql);
+        }
         if (const std::optional<jet::QueryShape> shape = jet::shapeOf(sql)) {
             if (RecordsetPtr recordset = openShape(*shape, sql)) return recordset;
         }
@@ -551,13 +557,21 @@ RecordsetPtr SqliteDatabase::openShape(const jet::QueryShape& shape, const std::
         std::shared_ptr<const ColumnSet> columns = describeColumns(statement);
         if (columns->namesShowParameters()) return nullptr;
         const int reprepares = sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_REPREPARE, 0);
-        entry = &statements_.insert(shape.text, StatementCache::Entry{owned.release(), std::move(columns), reprepares, 0, 0});
+        entry = &statements_.insert(shape.text, StatementCache::Entry{owned.release(), std::move(columns), reprepares, 0,
+                                                                      0, sql, shape.spans});
     }
+    return runKept(shape.text, *entry, shape.values, sql);
+}
+
+// The query through a kept statement with its values; nothing when it must run from its own
+// text. A run that fails drops the statement (see openShape).
+RecordsetPtr SqliteDatabase::runKept(std::string_view shape, StatementCache::Entry& entry,
+                                     const std::vector<jet::ShapeValue>& values, const std::string& sql) {
     Rows rows;
     std::string message;
-    const int rc = run(*entry, shape.values, rows, message);
-    if (rc == SQLITE_DONE) return std::make_shared<SqliteRecordset>(entry->columns, std::move(rows));
-    statements_.erase(shape.text);
+    const int rc = run(entry, values, rows, message);
+    if (rc == SQLITE_DONE) return std::make_shared<SqliteRecordset>(entry.columns, std::move(rows));
+    statements_.erase(shape);
     if (rc == kNotRun) return nullptr;
     throw readFailure(rc, message, sql);
 }

@@ -60,6 +60,8 @@ public:
 private:
     static constexpr int kNotRun = -1;
     RecordsetPtr openShape(const jet::QueryShape& shape, const std::string& sql);
+    RecordsetPtr runKept(std::string_view shape, StatementCache::Entry& entry, const std::vector<jet::ShapeValue>& values,
+                         const std::string& sql);
     int run(StatementCache::Entry& entry, const std::vector<jet::ShapeValue>& values, Rows& rows, std::string& message);
     RecordsetPtr openText(const std::string& sql);
     // The error of a statement whose run failed with `rc`.

@@ -11,6 +11,17 @@ StatementCache::Entry* StatementCache::find(std::string_view shape) {
     return &found->second->second;
 }
 
+std::optional<StatementCache::Match> StatementCache::match(std::string_view sql) {
+    for (auto position = order_.begin(); position != order_.end(); ++position) {
+        if (std::optional<std::vector<jet::ShapeValue>> values =
+                jet::valuesLike(sql, position->second.original, position->second.spans)) {
+            order_.splice(order_.begin(), order_, position);
+            return Match{position->first, &position->second, std::move(*values)};
+        }
+    }
+    return std::nullopt;
+}
+
 StatementCache::Entry& StatementCache::insert(std::string shape, Entry entry) {
     erase(shape);
     order_.emplace_front(std::move(shape), std::move(entry));

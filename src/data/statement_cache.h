@@ -1,14 +1,20 @@
 #pragma once
 // The prepared statements of one SQLite connection, kept by the text of their query shape so
 // that every later query of that shape runs the same statement again; when the cache is full
-// the least recently used goes. Each statement keeps the description of its result columns.
+// the least recently used goes. Each statement keeps the description of its result columns,
+// and the query text it was first prepared for, against which a later query's text is
+// matched without taking its shape again.
 
 #include <cstddef>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
+
+#include "data/query_shape.h"
 
 struct sqlite3_stmt;
 
@@ -25,6 +31,16 @@ public:
         // The most cells and text bytes one run has read, to size the next run's buffers.
         std::size_t cells = 0;
         std::size_t bytes = 0;
+        // A query text of the shape, and where its values lie in it.
+        std::string original;
+        std::vector<jet::ValueSpan> spans;
+    };
+
+    // A kept statement that a query text matches (jet::valuesLike), with the query's values.
+    struct Match {
+        std::string_view shape;  // the key, valid while the entry is kept
+        Entry* entry;
+        std::vector<jet::ShapeValue> values;
     };
 
     // A cache of `capacity` statements; 0 keeps none.
@@ -38,6 +54,9 @@ public:
 
     // The entry of a shape, now the most recently used one; nullptr when none is kept.
     Entry* find(std::string_view shape);
+    // The entry whose original text `sql` differs from only in its values, most recently used
+    // first; it becomes the most recently used one. Nothing when none does.
+    std::optional<Match> match(std::string_view sql);
     // Keeps the entry's statement for a shape from now on; the least recently used ones go
     // once more than `capacity` are kept.
     Entry& insert(std::string shape, Entry entry);
