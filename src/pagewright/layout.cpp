@@ -83,12 +83,18 @@ public:
         layout.path = path_;
         readPage(root, layout);
         readFonts(root);
+        pugi::xml_node title;
         for (pugi::xml_node child : root.children()) {
-            if (!isElement(child, root, {"font", "section"})) continue;
-            if (std::string_view(child.name()) == "section") layout.sections.push_back(readSection(child, layout));
+            if (!isElement(child, root, {"font", "section", "title"})) continue;
+            const std::string_view kind = child.name();
+            if (kind == "section") layout.sections.push_back(readSection(child, layout));
+            if (kind != "title") continue;
+            if (title) fail(child, "a second <title>; a layout has one title");
+            title = child;
         }
         if (layout.contentWidthMm() <= 0) fail(root, "the left and right margins leave no room on the page");
         checkControlFields(layout);
+        if (title) layout.title = readTitle(title, layout);
         if (layout.bodyBottomMm() <= layout.bodyTopMm(true)) {
             fail(root, "the margins, page headers and page footers leave no room for the body sections");
         }
@@ -114,24 +120,50 @@ private:
         return lineOfOffset(static_cast<std::size_t>(inBuffer - begin));
     }
 
+    // The body section and its named text that "Section.control" names, or nullptr.
+    static const LayoutSection* bodyTextOf(const Layout& layout, const std::string& field, std::string& control) {
+        for (const auto& section : layout.sections) {
+            if (section.role != SectionRole::Body || field.rfind(section.name + ".", 0) != 0) continue;
+            control = field.substr(section.name.size() + 1);
+            for (const auto& element : section.elements) {
+                const auto* text = std::get_if<TextControl>(&element);
+                if (text && text->name == control) return &section;
+            }
+        }
+        return nullptr;
+    }
+
     // Every "{Section.control}" in a page header or footer names a text of a body section.
     void checkControlFields(const Layout& layout) {
         for (const auto& [node, field] : controlFields_) {
-            bool found = false;
-            for (const auto& section : layout.sections) {
-                if (section.role != SectionRole::Body || field.rfind(section.name + ".", 0) != 0) continue;
-                const std::string control = field.substr(section.name.size() + 1);
-                for (const auto& element : section.elements) {
-                    const auto* text = std::get_if<TextControl>(&element);
-                    found = found || (text && text->name == control);
-                }
-            }
-            if (!found) {
+            std::string control;
+            if (!bodyTextOf(layout, field, control)) {
                 fail(node, "the text of <text> has the field \"{" + field +
                                "}\", which names no text of a body section; expected {Section.control} with the "
                                "names of a body section and one of its named texts");
             }
         }
+    }
+
+    LayoutTitle readTitle(pugi::xml_node node, const Layout& layout) {
+        checkAttributes(node, {"control", "skip"});
+        LayoutTitle title;
+        title.text = content(node);
+        if (title.text.empty()) fail(node, "<title> is empty; expected the report's title as its text");
+        if (pugi::xml_attribute control = node.attribute("control")) {
+            const LayoutSection* section = bodyTextOf(layout, control.value(), title.control);
+            if (!section) {
+                fail(control, "attribute \"control\" is \"" + std::string(control.value()) +
+                                  "\", which names no text of a body section; expected Section.control with the "
+                                  "names of a body section and one of its named texts");
+            }
+            title.section = section->name;
+        }
+        if (pugi::xml_attribute skip = node.attribute("skip")) {
+            if (title.section.empty()) fail(skip, "attribute \"skip\" without \"control\"; expected both or neither");
+            title.skip = skip.value();
+        }
+        return title;
     }
 
     static std::string element(pugi::xml_node node) { return "<" + std::string(node.name()) + ">"; }

@@ -3,6 +3,7 @@
 // elements it draws. Positions inside a section are millimetres from the section's own
 // top-left corner, which sits on the left margin.
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -41,6 +42,16 @@ struct LayoutSection {
     bool drawnOn(bool continuation) const { return continuation || !continuationOnly; }
 };
 
+// The report's own title, for a window, a print job and a PDF: a text, and optionally the
+// named text of a body section whose first emitted text follows it after a comma, with a
+// label it begins with (`skip`) left out: "Owner statement, 1 June 2004 to 31 May 2005".
+struct LayoutTitle {
+    std::string text;
+    std::string section;  // empty: the title is the text alone
+    std::string control;
+    std::string skip;
+};
+
 struct Margins {
     double top = 15, right = 15, bottom = 15, left = 15;
 };
@@ -51,6 +62,7 @@ struct Layout {
     double pageHeightMm = 297;
     Margins margins;
     std::vector<LayoutSection> sections;
+    std::optional<LayoutTitle> title;
 
     // The section of that name, or nullptr.
     const LayoutSection* find(const std::string& name) const;

@@ -90,6 +90,22 @@ TEST(Layout, TheDocumentedExampleReads) {
     EXPECT_EQ(layout.bodyBottomMm(), 297 - 12 - 10);
 }
 
+TEST(Layout, ReadsTheTitleAndTheControlWhoseTextFollowsIt) {
+    const std::string sections = R"(<section name="Header" height="5"><text name="Period" x="0" y="0" width="5" height="5"/></section>)";
+    Layout titled = parseLayout("<layout>" + sections + R"(<title control="Header.Period" skip="From ">  Owner statement </title></layout>)",
+                                "t.rdn");
+    ASSERT_TRUE(titled.title.has_value());
+    EXPECT_EQ(titled.title->text, "Owner statement");
+    EXPECT_EQ(titled.title->section, "Header");
+    EXPECT_EQ(titled.title->control, "Period");
+    EXPECT_EQ(titled.title->skip, "From ");
+    Layout plain = parseLayout("<layout><title>Summary</title>" + sections + "</layout>", "t.rdn");
+    ASSERT_TRUE(plain.title.has_value());
+    EXPECT_EQ(plain.title->text, "Summary");
+    EXPECT_TRUE(plain.title->section.empty());
+    EXPECT_FALSE(parseLayout("<layout>" + sections + "</layout>", "t.rdn").title.has_value());
+}
+
 struct MalformedCase {
     const char* label;
     const char* text;
@@ -123,7 +139,7 @@ const MalformedCase kMalformed[] = {
     {"unclosed tag", "<layout>\n  <section name=\"a\" height=\"5\"\n", 2, "expected a start tag"},
     {"wrong root", "<?xml version=\"1.0\"?>\n<report/>\n", 2, "expected <layout>"},
     {"unknown element in layout", "<layout>\n  <font name=\"f\"/>\n  <sectoin name=\"a\"/>\n</layout>", 3,
-     "unknown element <sectoin> inside <layout>; expected font, section"},
+     "unknown element <sectoin> inside <layout>; expected font, section, title"},
     {"unknown element in section", "<layout>\n<section name=\"a\" height=\"5\">\n  <label/>\n</section>\n</layout>", 3,
      "expected text, picture, line, box"},
     {"unknown attribute on root", "<layout\n  page-size=\"A4\"\n  paper=\"A4\">\n</layout>", 3,
@@ -197,6 +213,16 @@ const MalformedCase kMalformed[] = {
      2, "unexpected text inside <line>"},
     {"empty name", "<layout><section name=\"a\" height=\"5\">\n<text name=\"\" x=\"0\" y=\"0\" width=\"5\" height=\"5\"/></section></layout>",
      2, "attribute \"name\" is empty"},
+    {"title twice", "<layout>\n<title>A</title>\n<title>B</title>\n</layout>", 3, "a second <title>"},
+    {"empty title", "<layout>\n<title> </title>\n</layout>", 2, "<title> is empty; expected the report's title"},
+    {"title following no body text",
+     "<layout><section name=\"h\" role=\"page-header\" height=\"5\"><text name=\"v\" x=\"0\" y=\"0\" width=\"5\" height=\"5\"/></section>\n"
+     "<title control=\"h.v\">T</title></layout>",
+     2, "attribute \"control\" is \"h.v\", which names no text of a body section"},
+    {"title skipping without a control", "<layout>\n<title skip=\"From \">T</title>\n</layout>", 2,
+     "attribute \"skip\" without \"control\""},
+    {"unknown attribute on title", "<layout>\n<title lang=\"en\">T</title>\n</layout>", 2,
+     "unknown attribute \"lang\" on <title>; expected control, skip"},
     {"missing position", "<layout><section name=\"a\" height=\"5\">\n<picture x=\"0\" width=\"5\" height=\"5\"/></section></layout>",
      2, "missing attribute \"y\" on <picture>"},
 };
