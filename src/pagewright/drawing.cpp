@@ -91,13 +91,17 @@ void setCreationDate(cairo_surface_t* surface, double printedAt) {
 
 }  // namespace
 
-bool renderPdf(const Document& document, const std::string& path) {
-    checkPageSize(document);
-    AtomicFile file(path);
-    return renderPdf(document, file);
+bool outputStopped(const PageStep& step, int index, int pageCount) {
+    return interruptRequested() || (step && !step(index + 1, pageCount));
 }
 
-bool renderPdf(const Document& document, AtomicFile& file) {
+bool renderPdf(const Document& document, const std::string& path, const PageStep& step) {
+    checkPageSize(document);
+    AtomicFile file(path);
+    return renderPdf(document, file, step);
+}
+
+bool renderPdf(const Document& document, AtomicFile& file, const PageStep& step) {
     checkPageSize(document);
     const SurfacePtr surface(cairo_pdf_surface_create_for_stream(writeToFile, &file, points(document.widthMm),
                                                                  points(document.heightMm)));
@@ -111,10 +115,12 @@ bool renderPdf(const Document& document, AtomicFile& file) {
     {
         const CairoPtr cairo(cairo_create(surface.get()));
         PagePainter painter(cairo.get());
-        for (const Page& page : pagesOf(document)) {
-            interrupted = interruptRequested();
+        const std::vector<Page>& pages = pagesOf(document);
+        const int pageCount = static_cast<int>(pages.size());
+        for (int index = 0; index < pageCount; ++index) {
+            interrupted = outputStopped(step, index, pageCount);
             if (interrupted) break;
-            painter.draw(page);
+            painter.draw(pages[static_cast<std::size_t>(index)]);
             cairo_show_page(cairo.get());
         }
     }
@@ -127,7 +133,7 @@ bool renderPdf(const Document& document, AtomicFile& file) {
     return true;
 }
 
-bool renderPng(const Document& document, const std::string& path, double dotsPerInch) {
+bool renderPng(const Document& document, const std::string& path, double dotsPerInch, const PageStep& step) {
     checkPageSize(document);
     if (!(dotsPerInch > 0) || !std::isfinite(dotsPerInch)) {
         raiseInvalidArgument("the resolution " + std::to_string(dotsPerInch) + " dpi is not a resolution");
@@ -150,7 +156,7 @@ bool renderPng(const Document& document, const std::string& path, double dotsPer
     cairo_scale(cairo.get(), dotsPerInch / 72, dotsPerInch / 72);
     PagePainter painter(cairo.get());
     for (int index = 0; index < pageCount; ++index) {
-        if (interruptRequested()) return false;
+        if (outputStopped(step, index, pageCount)) return false;
         const std::string page = pngPagePath(path, index + 1, pageCount);
         AtomicFile file(staging.inside(std::filesystem::path(page).filename().string()), page);
         MarkedPngStream stream(file, exportName);

@@ -1,21 +1,21 @@
 #include "pagewright/engine.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <variant>
 
 #include "core/error.h"
 #include "pagewright/atomic_file.h"
-#include "pagewright/drawing.h"
+#include "pagewright/engine_log.h"
 #include "pagewright/errors.h"
 #include "pagewright/json_renderer.h"
 #include "pagewright/layout_cache.h"
 #include "pagewright/preview.h"
 #include "pagewright/printing.h"
-#include "pagewright/text_renderer.h"
+#include "pagewright/report_file.h"
 #include "platform/clock.h"
 
 namespace pagewright {
@@ -23,11 +23,6 @@ namespace pagewright {
 namespace {
 
 namespace codes = brackwell::destination;
-
-bool isFileDestination(std::int32_t code) {
-    return code == codes::kPdfFile || code == codes::kJsonFile || code == codes::kTextFile ||
-           code == destination::kPngFiles;
-}
 
 brackwell::Error invalidCall(const std::string& description) {
     return brackwell::Error(errors::kInvalidCall, kErrorSource, description);
@@ -41,14 +36,6 @@ void checkDestination(std::int32_t code) {
                       "8 (text file), 9 (PNG files) or 10 (kept in memory)");
 }
 
-using Sink = std::function<void(std::string_view)>;
-
-// Writes an export file atomically from the pieces `produce` hands to the sink it is given.
-void writeFile(AtomicFile& file, const std::function<void(const Sink&)>& produce) {
-    produce([&](std::string_view piece) { file.write(piece.data(), piece.size()); });
-    file.commit();
-}
-
 // Counts one level of nesting for as long as it lives.
 class Counted {
 public:
@@ -59,6 +46,18 @@ public:
 
 private:
     int& count_;
+};
+
+// Ends the progress of the work when it leaves the scope, however it leaves.
+class ProgressEnd {
+public:
+    explicit ProgressEnd(Progress& progress) : progress_(progress) {}
+    ~ProgressEnd() { progress_.end(); }
+    ProgressEnd(const ProgressEnd&) = delete;
+    ProgressEnd& operator=(const ProgressEnd&) = delete;
+
+private:
+    Progress& progress_;
 };
 
 std::optional<double>& printMoment() {
@@ -75,6 +74,21 @@ std::weak_ptr<Engine>& latest() {
     return engine;
 }
 
+// The text of the title's control as the section is about to be emitted, its label left
+// out and trimmed.
+std::string titleText(const LayoutTitle& title, const SectionState& section) {
+    std::string text;
+    const auto& elements = section.layout().elements;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const auto* control = std::get_if<TextControl>(&elements[i]);
+        if (control && control->name == title.control) text = section.texts()[i].value_or(control->item.text);
+    }
+    if (!title.skip.empty() && text.rfind(title.skip, 0) == 0) text.erase(0, title.skip.size());
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 }  // namespace
 
 Engine::Engine(brackwell::EngineOptions options) : options_(std::move(options)) {
@@ -85,18 +99,34 @@ Engine::~Engine() {
     try {
         flush();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Pagewright: the report was not written: %s\n", e.what());
+        reportUnraisedFailure(std::string("the report was not written: ") + e.what());
     }
 }
 
-bool Engine::Cancelled() { return interrupts_.interrupted(); }
+bool Engine::Cancelled() {
+    poll();
+    return cancelled_ || interrupts_.interrupted();
+}
+
+void Engine::poll() {
+    if (!progress_.building(pageCount())) cancelled_ = true;
+}
+
+PageStep Engine::writingStep() {
+    return [this](int page, int pages) {
+        if (!progress_.writing(page, pages)) cancelled_ = true;
+        return !cancelled_;
+    };
+}
 
 void Engine::LoadLayout(const std::string& path) {
     sections_.clear();
     composer_.reset();
     layout_.reset();
+    titleFollows_.reset();
     shownFlag() = false;
     unwritten_ = false;
+    cancelled_ = false;
 
     std::shared_ptr<const Layout> layout = sharedLayout(path);
     if (isFileDestination(options_.destination)) checkOutput();
@@ -104,11 +134,13 @@ void Engine::LoadLayout(const std::string& path) {
     for (const LayoutSection& section : layout_->sections) {
         if (section.role == SectionRole::Body) sections_.emplace(section.name, std::make_unique<SectionState>(section, path));
     }
-    composer_.emplace(layout_, printMoment().value_or(brackwell::platform::now()));
+    composer_ = std::make_shared<Composer>(layout_, printMoment().value_or(brackwell::platform::now()));
     unwritten_ = true;
+    progress_.begin(title());
 }
 
 SectionState& Engine::sectionState(const std::string& name) {
+    poll();
     if (!layout_) throw invalidCall("No layout is loaded; call LoadLayout before asking for the section \"" + name + "\"");
     if (auto it = sections_.find(name); it != sections_.end()) return *it->second;
     if (const LayoutSection* band = layout_->find(name)) {
@@ -131,29 +163,50 @@ Composer& Engine::composer(const char* operation) {
 brackwell::ReportSection& Engine::Section(const std::string& name) { return sectionState(name); }
 
 void Engine::Destination(std::int32_t code) {
+    poll();
     checkDestination(code);
     options_.destination = code;
 }
 
-std::int32_t Engine::Destination() { return options_.destination; }
+std::int32_t Engine::Destination() {
+    poll();
+    // The component reads the destination once its build is done: for one that it shows, Show
+    // comes next; for the others it goes back to its host, and the export waits for release.
+    if (isFileDestination(options_.destination) || options_.destination == destination::kMemory) progress_.end();
+    return options_.destination;
+}
 
 void Engine::PrintSection(const std::string& name) {
     SectionState& section = sectionState(name);
+    if (!titleFollows_ && layout_->title && layout_->title->section == name) {
+        titleFollows_ = titleText(*layout_->title, section);
+        progress_.retitle(title());
+    }
     composer_->emit(section.layout(), section.texts());
     section.reset();
     unwritten_ = true;
 }
 
 void Engine::NewPage() {
+    poll();
     composer("NewPage").newPage();
     unwritten_ = true;
 }
 
 void Engine::Show() {
     composer("Show");
+    const ProgressEnd ending(progress_);
     if (options_.destination == codes::kPreview) {
-        if (!preview_) preview_ = std::make_unique<Preview>([this] { return printRequested(); });
-        preview_->show(*composer_);
+        progress_.end();
+        if (!preview_) {
+            preview_ = std::make_unique<Preview>(Preview::Requests{
+                [this](const PrintChoice& choice) { return printRequested(choice); },
+                [this](std::int32_t kind, const std::string& path) { return saveCopy(kind, path); }},
+                options_.printerQueue);
+        }
+        shownComposer_ = composer_;
+        shownTitle_ = title();
+        preview_->show(*composer_, shownTitle_);
     } else if (options_.destination == codes::kPrinter) {
         if (!Cancelled()) print();
     } else if (options_.destination != destination::kMemory) {
@@ -183,10 +236,17 @@ void Engine::flush() {
 
 Document Engine::document() const {
     Document document = composer_ ? composer_->document() : Document{};
-    document.title = options_.title.empty() && layout_ ? std::filesystem::path(layout_->path).stem().string()
-                                                        : options_.title;
+    document.title = title();
     document.creator = options_.creator;
     return document;
+}
+
+std::string Engine::title() const {
+    if (!options_.title.empty() || !layout_) return options_.title;
+    if (!layout_->title) return std::filesystem::path(layout_->path).stem().string();
+    const LayoutTitle& title = *layout_->title;
+    if (!titleFollows_ || titleFollows_->empty()) return title.text;
+    return title.text + ", " + *titleFollows_;
 }
 
 std::string Engine::json() {
@@ -218,45 +278,59 @@ void Engine::checkOutput() const {
 void Engine::writeExport() {
     if (Cancelled()) return;
     checkOutputPath();
-    const std::string& path = options_.outputPath;
+    const ProgressEnd ending(progress_);
     // The export's file is opened before anything is drawn, which proves again that its
     // folder can be written (a failure there is tried again when the engine is released).
-    // PNG pages are files of their own: the file opened is only the proof.
-    std::optional<AtomicFile> file(std::in_place, path);
-    if (options_.destination == destination::kPngFiles) file.reset();
+    ReportFile file(options_.destination, options_.outputPath);
     // A write that fails is raised once, not tried again when the engine is released.
     unwritten_ = false;
-    switch (options_.destination) {
-        case codes::kPdfFile: renderPdf(document(), *file); break;
-        case codes::kJsonFile: writeFile(*file, [&](const Sink& write) { writeJson(*composer_, write); }); break;
-        case codes::kTextFile:
-            // Page by page, as each is laid out, form feeds between them.
-            writeFile(*file, [&](const Sink& write) {
-                composer_->forEachPage([&, first = true](Page& page) mutable {
-                    if (!first) write("\f");
-                    first = false;
-                    write(renderTextPage(page));
-                });
-            });
-            break;
-        default: renderPng(document(), path); break;
-    }
+    file.write(*composer_, title(), options_.creator, writingStep());
 }
 
 void Engine::print() {
-    if (std::optional<PrintJob> job = printDocument(document(), options_.printerQueue)) printJobs_.push_back(*job);
+    // Inside the print event, the printer, copies and pages the user chose in the preview.
+    const PrintChoice choice = printChoice_.value_or(PrintChoice{});
+    std::optional<PrintJob> job;
+    try {
+        job = printDocument(chosenPages(document(), choice), choice.printer.empty() ? options_.printerQueue : choice.printer,
+                            writingStep());
+    } catch (const std::exception& e) {
+        progress_.end();
+        reportRaisedFailure(std::string("the report was not printed: ") + e.what());
+        throw;
+    }
+    if (job) printJobs_.push_back(*job);
 }
 
-std::string Engine::printRequested() {
+std::string Engine::printRequested(const PrintChoice& choice) {
     const std::size_t before = printJobs_.size();
     try {
         Counted during(printEvents_);
+        printChoice_ = choice;
         raisePrintToPrinterButton();
+        printChoice_.reset();
     } catch (const std::exception& e) {
+        printChoice_.reset();
         return std::string("Printing failed: ") + e.what();
     }
-    if (printJobs_.size() == before) return "Nothing was sent to the printer";
+    if (printJobs_.size() == before) {
+        return cancelled_ ? "Printing was cancelled; nothing was sent to the printer" : "Nothing was sent to the printer";
+    }
     return "Sent to the printer " + printJobs_.back().queue + " as job " + std::to_string(printJobs_.back().id);
+}
+
+std::string Engine::saveCopy(std::int32_t kind, const std::string& path) {
+    try {
+        ReportFile file(kind, path);
+        progress_.begin(shownTitle_);
+        const ProgressEnd ending(progress_);
+        const PageStep step = [this](int page, int pages) { return progress_.writing(page, pages); };
+        if (!file.write(*shownComposer_, shownTitle_, options_.creator, step))
+            return "Saving was cancelled; nothing was written";
+    } catch (const std::exception& e) {
+        return std::string("The copy was not saved: ") + e.what();
+    }
+    return "Saved a copy as " + path;
 }
 
 void registerEngine() {

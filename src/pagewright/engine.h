@@ -19,6 +19,7 @@
 #include "pagewright/interrupt.h"
 #include "pagewright/layout.h"
 #include "pagewright/printing.h"
+#include "pagewright/progress.h"
 #include "pagewright/section_state.h"
 
 namespace pagewright {
@@ -37,8 +38,9 @@ class Engine final : public brackwell::Report {
 public:
     // Raises brackwell::Error for a destination code the engine does not know.
     explicit Engine(brackwell::EngineOptions options);
-    // Writes a file destination's export if it is not yet written; a failure is said on
-    // standard error, since a destructor cannot raise it (call flush() to get it).
+    // Writes a file destination's export if it is not yet written; a failure is said as
+    // reportUnraisedFailure says it (standard error; on Windows also the log and a box),
+    // since a destructor cannot raise it (call flush() to get it).
     ~Engine() override;
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -52,8 +54,9 @@ public:
     std::int32_t Destination() override;
     void PrintSection(const std::string& name) override;
     // Preview: the pager in a terminal (else the text pages on standard output), or the
-    // preview window on Windows. Printer: the pages go to the configured printer. Files:
-    // the export is written. Raises brackwell::Error when the output cannot be written whole.
+    // preview window on Windows. Printer: the pages go to the configured printer (a job
+    // refused is also said as reportRaisedFailure says it). Files: the export is written.
+    // Raises brackwell::Error when the output cannot be written whole.
     void Show() override;
     void NewPage() override;
     // True once the shown report is done with: the preview closed, the print job
@@ -71,9 +74,11 @@ public:
     // when it cannot be written.
     void flush();
 
-    // The pages laid out so far, fields resolved, under the title the host gave (else the
-    // layout's name).
+    // The pages laid out so far, fields resolved, under the report's title.
     Document document() const;
+    // The title the host gave, else the layout's own title (with the text of the control it
+    // names, once emitted), else the layout's name.
+    std::string title() const;
     // The print jobs the printer destination sent, in order.
     const std::vector<PrintJob>& printJobs() const { return printJobs_; }
     // How many pages they make (at least one once a layout is loaded).
@@ -86,18 +91,33 @@ public:
 private:
     Composer& composer(const char* operation);
     SectionState& sectionState(const std::string& name);
+    // Lets the progress window answer, and takes its Cancel; every call of the component does.
+    void poll();
+    // The step of an export or print job: shows the page written and takes a Cancel.
+    PageStep writingStep();
     void checkOutputPath() const;
     void checkOutput() const;
     void writeExport();
     void print();
-    std::string printRequested();
+    std::string printRequested(const PrintChoice& choice);
+    std::string saveCopy(std::int32_t kind, const std::string& path);
     bool& shownFlag();
 
     brackwell::EngineOptions options_;
     InterruptWatch interrupts_;
+    Progress progress_;
+    // The user cancelled the build (or its export or print job) since the layout was loaded.
+    bool cancelled_ = false;
     std::shared_ptr<const Layout> layout_;
     std::map<std::string, std::unique_ptr<SectionState>, std::less<>> sections_;
-    std::optional<Composer> composer_;
+    std::shared_ptr<Composer> composer_;
+    // What the preview shows, which a rebuild for the printer leaves alone, and its title.
+    std::shared_ptr<const Composer> shownComposer_;
+    std::string shownTitle_;
+    // Inside the print event: what the user chose to print.
+    std::optional<PrintChoice> printChoice_;
+    // The first text the control named by the layout's title was emitted with.
+    std::optional<std::string> titleFollows_;
     std::unique_ptr<Preview> preview_;
     // The report built outside the print event has been shown; and, apart from it, the
     // rebuild inside the event, so that a failed rebuild leaves the preview's state alone.

@@ -3,6 +3,7 @@
 // millimetres from the top-left corner of the page. The document builds it; the drawing
 // renderers (PDF, PNG) and the plain-text renderer read it.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -76,5 +77,9 @@ struct Document {
     // When it was printed (an OLE date, local time): a PDF's creation date. 0: not said.
     double printedAt = 0;
 };
+
+// Asked before each page is drawn, written or printed, with its number and the page count:
+// false stops the output, which then writes or prints nothing.
+using PageStep = std::function<bool(int page, int pages)>;
 
 }  // namespace pagewright

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <set>
 
+#include "pagewright/engine_log.h"
+
 namespace pagewright {
 
 void warnOnce(const std::string& subject, const std::string& message) {
@@ -12,6 +14,7 @@ void warnOnce(const std::string& subject, const std::string& message) {
     const std::lock_guard<std::mutex> lock(mutex);
     if (!warned.insert(subject).second) return;
     std::cerr << "pagewright: " << message << std::endl;
+    writeEngineLog("warning: " + message);
 }
 
 }  // namespace pagewright

@@ -1,13 +1,14 @@
 #pragma once
 // Warnings about a report that still goes on (a picture left out, a font replaced), said
-// on standard error once per subject and process, however many pages meet it.
+// on standard error, and on Windows in the engine's log, once per subject and process,
+// however many pages meet it.
 
 #include <string>
 
 namespace pagewright {
 
-// Writes "pagewright: " and `message` as one line, unless a warning about `subject` was
-// already given.
+// Writes "pagewright: " and `message` as one line (in the log "warning: " and `message`),
+// unless a warning about `subject` was already given.
 void warnOnce(const std::string& subject, const std::string& message);
 
 }  // namespace pagewright

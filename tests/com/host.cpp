@@ -4,11 +4,14 @@
 // False (a Boolean), anything else is text. It prints what each call answered and exits 1
 // when PrintReport failed. A user of its own answers the component's message boxes with OK
 // and says what they said; with the word "press" among the arguments, the user also presses
-// Print on the shown preview, says what its status line then told, and presses Close.
+// Print on the shown preview, answers the print dialog with OK, says what the preview's
+// status line then told, and presses Close; "press-cancel" answers the print dialog with
+// Cancel instead, and "press-2-copies" asks for two copies in it.
 //
 //   host.exe DateFrom=38139 DateTo=38503 sFrom="1 June 2004" ... sPropertySelect="('P1')" [press]
 
 #include <windows.h>
+#include <dlgs.h>
 #include <oleauto.h>
 
 #include <atomic>
@@ -73,9 +76,12 @@ void yearServices(_clsReport* report, DATE dateTo) {
 
 std::wstring statusLine(HWND preview) {
     wchar_t text[512] = {};
-    ::GetWindowTextW(::FindWindowExW(preview, nullptr, L"STATIC", nullptr), text, 512);
+    ::GetDlgItemTextW(preview, pagewright::preview_window::kStatusLine, text, 512);
     return text;
 }
+
+// How the user answers the print dialog.
+enum class PrintAnswer { None, Ok, Cancel, TwoCopies };
 
 // Waits up to two minutes for `done` to hold, looking every tenth of a second.
 template <typename Condition>
@@ -89,8 +95,12 @@ bool waitFor(Condition done) {
 }
 
 // Answers a message box of the component, if one is shown, with OK, and says what it said.
+// (A message box is the dialog with the static text 0xFFFF; the print dialog is none.)
 void answerMessageBox() {
-    HWND box = ::FindWindowW(L"#32770", nullptr);
+    HWND box = nullptr;
+    while ((box = ::FindWindowExW(nullptr, box, L"#32770", nullptr)) != nullptr) {
+        if (::GetDlgItem(box, 0xFFFF) != nullptr) break;
+    }
     if (box == nullptr) return;
     wchar_t title[256] = {};
     wchar_t text[1024] = {};
@@ -101,15 +111,35 @@ void answerMessageBox() {
     for (int wait = 0; wait < 100 && ::IsWindow(box); ++wait) ::Sleep(20);
 }
 
-// Presses Print on the shown preview, then, once the status line says how printing went,
-// Close; each press a posted command, as a click on the button sends.
-void pressPrintThenClose(HWND preview) {
+// Answers the print dialog once it shows, as `answer` says.
+void answerPrintDialog(PrintAnswer answer) {
+    HWND dialog = nullptr;
+    waitFor([&] { return (dialog = ::FindWindowW(L"#32770", L"Print")) != nullptr && ::IsWindowVisible(dialog); });
+    if (dialog == nullptr) {
+        std::wprintf(L"No print dialog\n");
+        return;
+    }
+    wchar_t printer[256] = {};
+    ::GetDlgItemTextW(dialog, cmb4, printer, 256);
+    std::wprintf(L"Print dialog: %ls\n", printer);
+    if (answer == PrintAnswer::TwoCopies) ::SetDlgItemInt(dialog, edt3, 2, FALSE);
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(answer == PrintAnswer::Cancel ? IDCANCEL : IDOK, BN_CLICKED), 0);
+}
+
+// Presses Print on the shown preview, answers the print dialog, then, once the status line
+// says how printing went, presses Close; each press a posted command, as a click on the
+// button sends.
+void pressPrintThenClose(HWND preview, PrintAnswer answer) {
     namespace ids = pagewright::preview_window;
     // The window may be found before its first page is drawn and its status line set.
     std::wstring shown;
     waitFor([&] { return (shown = statusLine(preview)).rfind(L"Page ", 0) == 0; });
     std::wprintf(L"Preview shown: %ls\n", shown.c_str());
+    wchar_t title[256] = {};
+    ::GetWindowTextW(preview, title, 256);
+    std::wprintf(L"Preview title: %ls\n", title);
     ::PostMessageW(preview, WM_COMMAND, MAKEWPARAM(ids::kPrint, BN_CLICKED), 0);
+    answerPrintDialog(answer);
     // The status line reads "Page N of M", then the outcome of printing after four blanks.
     std::wstring outcome;
     waitFor([&] {
@@ -121,15 +151,16 @@ void pressPrintThenClose(HWND preview) {
 }
 
 // The user, on a thread of their own while the host's thread makes its calls, until `done`:
-// answers each message box with OK, and, when `press`, works the preview once it is shown.
-void attend(bool press, const std::atomic<bool>& done) {
+// answers each message box with OK, and, when asked to, prints from the preview once it is
+// shown.
+void attend(PrintAnswer press, const std::atomic<bool>& done) {
     using namespace std::chrono_literals;
     while (!done) {
         answerMessageBox();
-        if (press) {
+        if (press != PrintAnswer::None) {
             if (HWND preview = ::FindWindowW(pagewright::preview_window::kClassName, nullptr)) {
-                pressPrintThenClose(preview);
-                press = false;
+                pressPrintThenClose(preview, press);
+                press = PrintAnswer::None;
             }
         }
         std::this_thread::sleep_for(50ms);
@@ -151,10 +182,12 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     DATE dateTo = 0;
-    bool press = false;
+    PrintAnswer press = PrintAnswer::None;
     for (int i = 1; i < argc; ++i) {
         const std::wstring argument = argv[i];
-        press = press || argument == L"press";
+        if (argument == L"press") press = PrintAnswer::Ok;
+        if (argument == L"press-cancel") press = PrintAnswer::Cancel;
+        if (argument == L"press-2-copies") press = PrintAnswer::TwoCopies;
         const std::size_t equals = argument.find(L'=');
         if (equals == std::wstring::npos) continue;
         const std::wstring name = argument.substr(0, equals);

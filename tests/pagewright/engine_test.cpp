@@ -329,6 +329,41 @@ TEST_F(EngineTest, LoadLayoutStartsAfresh) {
     EXPECT_EQ(json["pages"][0]["sections"][0]["controls"]["code"], "R1");
 }
 
+// A report is titled by its host, else by its layout's title, which takes the text its
+// control is first emitted with, label left out; else by the layout file's name.
+TEST_F(EngineTest, TitledByTheHostElseByTheLayoutsTitleElseByItsName) {
+    std::string titled = testing::kSampleLayout;
+    titled.insert(titled.find("  <section name=\"Top\""), R"(  <title control="Head.Title" skip="Owner: ">Statement</title>
+)");
+    const std::string titledLayout = dir.file("titled.rdn");
+    brackwell::testing::writeFile(titledLayout, titled);
+    struct Case {
+        const char* label;
+        std::string layout;
+        std::string hostTitle;
+        std::vector<std::string> heads;  // the Title texts emitted, in order
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the host's own", titledLayout, "Rent roll", {"Owner: A"}, "Rent roll"},
+        {"before the control is emitted", titledLayout, "", {}, "Statement"},
+        {"the first text emitted, label left out", titledLayout, "", {"Owner:  Harwood ", "Owner: B"}, "Statement, Harwood"},
+        {"a text without the label", titledLayout, "", {"Harwood"}, "Statement, Harwood"},
+        {"nothing after the label", titledLayout, "", {"Owner: "}, "Statement"},
+        {"no title in the layout", layout, "", {"Owner: A"}, "sample"},
+    };
+    for (const Case& c : cases) {
+        Engine engine(EngineOptions{codes::kPdfFile, dir.file("titled.pdf"), "", c.hostTitle});
+        engine.LoadLayout(c.layout);
+        for (const std::string& text : c.heads) head(engine, text);
+        EXPECT_EQ(engine.title(), c.expected) << c.label;
+        EXPECT_EQ(engine.document().title, c.expected) << c.label;
+        engine.LoadLayout(c.layout);
+        EXPECT_EQ(engine.title(), c.hostTitle.empty() && c.layout == titledLayout ? "Statement" : c.expected)
+            << c.label << ": a new build forgets the text";
+    }
+}
+
 TEST_F(EngineTest, UnknownNamesAreErrorsNamingThemAndTheLayout) {
     auto engine = loaded();
     struct Case {

@@ -34,6 +34,16 @@ TEST(OwnerLayout, HasEverySectionAndControlTheStatementFills) {
     }
 }
 
+// A host that gives no title (the COM engine's) gets the statement and its period.
+TEST(OwnerLayout, TitlesTheStatementWithItsPeriod) {
+    testing::FixedMoment moment;
+    Engine engine(brackwell::EngineOptions{destination::kMemory, "", ""});
+    engine.LoadLayout(kOwnerLayout);
+    EXPECT_EQ(engine.title(), "Owner statement");
+    testing::buildOwnerStatement(engine);
+    EXPECT_EQ(engine.title(), "Owner statement, 1 April 2004 to 31 March 2005");
+}
+
 TEST(OwnerLayout, OwnerAddressSitsInTheEnvelopeWindow) {
     Layout layout = loadLayout(kOwnerLayout);
     const LayoutSection* header = layout.find("Header");

@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "pagewright/pdf_reading.h"
 #include "support/cups_server.h"
@@ -115,9 +118,13 @@ protected:
     std::string prefix_;
 };
 
-// Destination 0 shows the preview; Print rebuilds the statement for the printer while it
-// stays open, through the spooler into CUPS (Wine's printers are the CUPS server's
-// queues); Close ends the component's wait and PrintReport returns.
+// The statement's title, which the preview and the print job take from the layout.
+constexpr const char* kStatementTitle = "Owner statement, 1 June 2004 to 31 May 2005";
+
+// Destination 0 shows the preview, titled with the statement; Print asks the print dialog,
+// which proposes the configured printer, then rebuilds the statement for the printer while
+// the preview stays open, through the spooler into CUPS (Wine's printers are the CUPS
+// server's queues); Close ends the component's wait and PrintReport returns.
 TEST_F(WindowsHost, ThePreviewPrintsThroughTheSpoolerAndCloseEndsTheRun) {
     const std::string missing = CupsServer::missingPrerequisite();
     if (!missing.empty()) GTEST_SKIP() << "no private CUPS server here: " << missing;
@@ -127,14 +134,58 @@ TEST_F(WindowsHost, ThePreviewPrintsThroughTheSpoolerAndCloseEndsTheRun) {
 
     const std::string output = host("press");
     EXPECT_THAT(output, HasSubstr("Preview shown: Page 1 of 2\n"));
+    EXPECT_THAT(output, HasSubstr(std::string("Preview title: ") + kStatementTitle + " - Pagewright\n"));
+    EXPECT_THAT(output, HasSubstr("Print dialog: brackwell-pdf\n"));
     EXPECT_THAT(output, MatchesRegex("(.*\n)?Preview after Print: Page 1 of 2    Sent to the printer brackwell-pdf as "
                                      "job [0-9]+\n(.*\n)?PrintReport: done\n.*"));
-    const std::string delivered = server.waitForPdf("owner");
+    // The job is titled with the layout's title and the statement's period.
+    const std::string delivered = server.waitForPdf(kStatementTitle);
     ASSERT_FALSE(delivered.empty()) << "the queue's backend wrote nothing into " << server.outputFolder() << "\n"
                                     << server.log();
     const std::string text = run("pdftotext -layout " + shellWord(delivered) + " -");
     for (const char* expected : {"Profit and Loss Statement", "Transactions From 1 June 2004 to 31 May 2005", "BAY5", "CEDAR10"})
         EXPECT_THAT(text, HasSubstr(expected));
+}
+
+// The print dialog's choices are the job's: two copies print the statement twice, one copy
+// after the other; Cancel prints nothing and the preview says so.
+TEST_F(WindowsHost, ThePrintDialogsCopiesArePrintedAndItsCancelPrintsNothing) {
+    const std::string missing = CupsServer::missingPrerequisite();
+    if (!missing.empty()) GTEST_SKIP() << "no private CUPS server here: " << missing;
+    struct Case {
+        const char* word;
+        const char* after;  // the status line after Print, up to the job's number
+        std::vector<const char*> pages;  // the printed pages' properties, in order; none for no job
+    };
+    const Case cases[] = {
+        {"press-2-copies", "Sent to the printer brackwell-pdf as job", {"CEDAR10", "BAY5", "CEDAR10", "BAY5"}},
+        {"press-cancel", "Printing cancelled; nothing was printed", {}},
+    };
+    for (const Case& c : cases) {
+        CupsServer server("brackwell-pdf", true);
+        setting("HKCU\\Software\\Pagewright\\Report", "Destination", "REG_DWORD", "0");
+        setting("HKCU\\Software\\Pagewright\\Report", "Printer", "REG_SZ", server.queue());
+        const std::string output = host(c.word);
+        EXPECT_THAT(output, HasSubstr("Print dialog: brackwell-pdf\n")) << c.word;
+        EXPECT_THAT(output, HasSubstr(std::string("Preview after Print: Page 1 of 2    ") + c.after)) << c.word;
+        EXPECT_THAT(output, HasSubstr("PrintReport: done\n")) << c.word;
+        const std::string delivered = server.waitForPdf(kStatementTitle, std::chrono::seconds(c.pages.empty() ? 5 : 60));
+        if (c.pages.empty()) {
+            EXPECT_TRUE(delivered.empty()) << c.word << ": printed " << delivered;
+            continue;
+        }
+        ASSERT_FALSE(delivered.empty()) << c.word << ": nothing printed\n" << server.log();
+        const std::string text = run("pdftotext -layout " + shellWord(delivered) + " -");
+        std::vector<std::string> pages;
+        std::size_t at = 0;
+        while ((at = text.find_first_of("BC", at)) != std::string::npos) {
+            for (const char* code : {"BAY5", "CEDAR10"}) {
+                if (text.compare(at, std::strlen(code), code) == 0) pages.push_back(code);
+            }
+            ++at;
+        }
+        EXPECT_EQ(pages, std::vector<std::string>(c.pages.begin(), c.pages.end())) << c.word;
+    }
 }
 
 // Destination 6 writes the PDF that the Linux command writes for the same database, period

@@ -27,9 +27,9 @@ void writeToStandardOutput(const std::string& text) {
 // Without one the pages go to standard output, unless the run was interrupted.
 class Preview::View {
 public:
-    explicit View(PrintRequest onPrint) : onPrint_(std::move(onPrint)) {}
+    explicit View(Requests requests) : onPrint_([print = std::move(requests.print)] { return print(PrintChoice{}); }) {}
 
-    void show(const Composer& composer) {
+    void show(const Composer& composer, const std::string&) {
         std::vector<std::string> pages;
         composer.forEachPage([&](Page& page) { pages.push_back(renderTextPage(page)); });
         if (TerminalPager::canRun(STDIN_FILENO, STDOUT_FILENO)) {
@@ -45,15 +45,16 @@ public:
     bool isOpen() const { return pager_ && pager_->isOpen(); }
 
 private:
-    PrintRequest onPrint_;
+    TerminalPager::PrintRequest onPrint_;
     std::optional<TerminalPager> pager_;
 };
 
-Preview::Preview(PrintRequest onPrint) : view_(std::make_unique<View>(std::move(onPrint))) {}
+// The pager prints to the printer the host configured.
+Preview::Preview(Requests requests, std::string) : view_(std::make_unique<View>(std::move(requests))) {}
 
 Preview::~Preview() = default;
 
-void Preview::show(const Composer& composer) { view_->show(composer); }
+void Preview::show(const Composer& composer, const std::string& title) { view_->show(composer, title); }
 
 bool Preview::isOpen() const { return view_->isOpen(); }
 

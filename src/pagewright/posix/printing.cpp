@@ -125,9 +125,9 @@ private:
 
 }  // namespace
 
-std::optional<PrintJob> printDocument(const Document& document, const std::string& queue) {
+std::optional<PrintJob> printDocument(const Document& document, const std::string& queue, const PageStep& step) {
     PrintFile file;
-    if (!renderPdf(document, file.path())) return std::nullopt;
+    if (!renderPdf(document, file.path(), step)) return std::nullopt;
     return printPdf(file.path(), queue, document.title);
 }
 

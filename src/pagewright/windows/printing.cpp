@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/error.h"
+#include "pagewright/drawing.h"
 #include "pagewright/page_painter.h"
 #include "pagewright/errors.h"
-#include "pagewright/interrupt.h"
 #include "pagewright/printing.h"
 #include "platform/windows/wide_text.h"
 
@@ -98,7 +98,7 @@ private:
 
 // Drawn with cairo's printing surface, which turns the pages into the printer's own GDI
 // calls; the paper's corner is the page's, whatever margin the printer cannot print on.
-std::optional<PrintJob> printDocument(const Document& document, const std::string& queue) {
+std::optional<PrintJob> printDocument(const Document& document, const std::string& queue, const PageStep& step) {
     const std::wstring printer = queue.empty() ? defaultPrinter() : brackwell::platform::toWide(queue);
     const std::string printerName = brackwell::platform::fromWide(printer);
     const std::string shownName = "\"" + printerName + "\"";
@@ -113,8 +113,11 @@ std::optional<PrintJob> printDocument(const Document& document, const std::strin
     bool interrupted = false;
     {
         PagePainter painter(cairo);
-        for (const Page& page : pagesOf(document)) {
-            interrupted = interruptRequested();
+        const std::vector<Page>& pages = pagesOf(document);
+        const int pageCount = static_cast<int>(pages.size());
+        for (int index = 0; index < pageCount; ++index) {
+            const Page& page = pages[static_cast<std::size_t>(index)];
+            interrupted = outputStopped(step, index, pageCount);
             if (interrupted) break;
             if (::StartPage(job.dc()) <= 0) {
                 failure = "the printer refused a page: " + lastErrorText();
