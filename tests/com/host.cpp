@@ -6,7 +6,8 @@
 // and says what they said; with the word "press" among the arguments, the user also presses
 // Print on the shown preview, answers the print dialog with OK, says what the preview's
 // status line then told, and presses Close; "press-cancel" answers the print dialog with
-// Cancel instead, and "press-2-copies" asks for two copies in it.
+// Cancel instead, and "press-2-copies" asks for two copies in it. With "whole-page" the
+// user shows the whole page in the preview and leaves it open (the README's screenshot).
 //
 //   host.exe DateFrom=38139 DateTo=38503 sFrom="1 June 2004" ... sPropertySelect="('P1')" [press]
 
@@ -80,8 +81,9 @@ std::wstring statusLine(HWND preview) {
     return text;
 }
 
-// How the user answers the print dialog.
-enum class PrintAnswer { None, Ok, Cancel, TwoCopies };
+// What the user does with the preview: print, answering the print dialog with OK (for two
+// copies) or Cancel, or show the whole page.
+enum class PreviewAction { None, Print, PrintCancelled, PrintTwoCopies, WholePage };
 
 // Waits up to two minutes for `done` to hold, looking every tenth of a second.
 template <typename Condition>
@@ -112,7 +114,7 @@ void answerMessageBox() {
 }
 
 // Answers the print dialog once it shows, as `answer` says.
-void answerPrintDialog(PrintAnswer answer) {
+void answerPrintDialog(PreviewAction answer) {
     HWND dialog = nullptr;
     waitFor([&] { return (dialog = ::FindWindowW(L"#32770", L"Print")) != nullptr && ::IsWindowVisible(dialog); });
     if (dialog == nullptr) {
@@ -122,14 +124,14 @@ void answerPrintDialog(PrintAnswer answer) {
     wchar_t printer[256] = {};
     ::GetDlgItemTextW(dialog, cmb4, printer, 256);
     std::wprintf(L"Print dialog: %ls\n", printer);
-    if (answer == PrintAnswer::TwoCopies) ::SetDlgItemInt(dialog, edt3, 2, FALSE);
-    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(answer == PrintAnswer::Cancel ? IDCANCEL : IDOK, BN_CLICKED), 0);
+    if (answer == PreviewAction::PrintTwoCopies) ::SetDlgItemInt(dialog, edt3, 2, FALSE);
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(answer == PreviewAction::PrintCancelled ? IDCANCEL : IDOK, BN_CLICKED), 0);
 }
 
 // Presses Print on the shown preview, answers the print dialog, then, once the status line
 // says how printing went, presses Close; each press a posted command, as a click on the
 // button sends.
-void pressPrintThenClose(HWND preview, PrintAnswer answer) {
+void pressPrintThenClose(HWND preview, PreviewAction answer) {
     namespace ids = pagewright::preview_window;
     // The window may be found before its first page is drawn and its status line set.
     std::wstring shown;
@@ -153,14 +155,19 @@ void pressPrintThenClose(HWND preview, PrintAnswer answer) {
 // The user, on a thread of their own while the host's thread makes its calls, until `done`:
 // answers each message box with OK, and, when asked to, prints from the preview once it is
 // shown.
-void attend(PrintAnswer press, const std::atomic<bool>& done) {
+void attend(PreviewAction action, const std::atomic<bool>& done) {
     using namespace std::chrono_literals;
     while (!done) {
         answerMessageBox();
-        if (press != PrintAnswer::None) {
+        if (action != PreviewAction::None) {
             if (HWND preview = ::FindWindowW(pagewright::preview_window::kClassName, nullptr)) {
-                pressPrintThenClose(preview, press);
-                press = PrintAnswer::None;
+                if (action == PreviewAction::WholePage) {
+                    ::PostMessageW(preview, WM_COMMAND,
+                                   MAKEWPARAM(pagewright::preview_window::kWholePage, BN_CLICKED), 0);
+                } else {
+                    pressPrintThenClose(preview, action);
+                }
+                action = PreviewAction::None;
             }
         }
         std::this_thread::sleep_for(50ms);
@@ -182,12 +189,13 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     DATE dateTo = 0;
-    PrintAnswer press = PrintAnswer::None;
+    PreviewAction action = PreviewAction::None;
     for (int i = 1; i < argc; ++i) {
         const std::wstring argument = argv[i];
-        if (argument == L"press") press = PrintAnswer::Ok;
-        if (argument == L"press-cancel") press = PrintAnswer::Cancel;
-        if (argument == L"press-2-copies") press = PrintAnswer::TwoCopies;
+        if (argument == L"press") action = PreviewAction::Print;
+        if (argument == L"press-cancel") action = PreviewAction::PrintCancelled;
+        if (argument == L"press-2-copies") action = PreviewAction::PrintTwoCopies;
+        if (argument == L"whole-page") action = PreviewAction::WholePage;
         const std::size_t equals = argument.find(L'=');
         if (equals == std::wstring::npos) continue;
         const std::wstring name = argument.substr(0, equals);
@@ -201,7 +209,7 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     std::atomic<bool> done{false};
-    std::thread user(attend, press, std::cref(done));
+    std::thread user(attend, action, std::cref(done));
     for (const wchar_t* name : {L"bOwner", L"bowner", L"DateFrom"}) {
         BSTR parameter = ::SysAllocString(name);
         VARIANT_BOOL used = VARIANT_FALSE;
