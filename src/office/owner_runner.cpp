@@ -14,6 +14,7 @@
 #include "office/owner_split_report.h"
 #include "office/run_error.h"
 #include "office/terminal_text.h"
+#include "office/worker_processes.h"
 #include "pagewright/atomic_file.h"
 #include "pagewright/engine.h"
 #include "pagewright/interrupt.h"
@@ -25,16 +26,10 @@ namespace brackwell::office {
 
 namespace {
 
-// Owners next to one another, built by one run of the component.
-struct Batch {
-    std::size_t first = 0;
-    std::size_t last = 0;  // one past
-};
-
 // Batches of owners of about `properties` properties each, so that the workers share the
 // run evenly while each run of the component serves many owners.
-std::vector<Batch> batchesOf(const std::vector<OwnerProperties>& owners, std::size_t properties) {
-    std::vector<Batch> batches;
+std::vector<OwnerBatch> batchesOf(const std::vector<OwnerProperties>& owners, std::size_t properties) {
+    std::vector<OwnerBatch> batches;
     std::size_t inBatch = 0;
     for (std::size_t i = 0; i < owners.size(); ++i) {
         if (batches.empty() || inBatch >= properties) {
@@ -61,7 +56,7 @@ private:
 
 // One run of the component over a batch's owners, each owner's statement into an engine
 // of its own; the outcome of every owner of the batch, in order.
-std::vector<OwnerOutcome> buildBatch(const OwnerJob& job, const std::vector<OwnerProperties>& owners, Batch batch,
+std::vector<OwnerOutcome> buildBatch(const OwnerJob& job, const std::vector<OwnerProperties>& owners, OwnerBatch batch,
                                      const EngineCreator& engines, const pagewright::InterruptWatch& interrupts) {
     const std::size_t count = batch.last - batch.first;
     std::vector<OwnerOutcome> outcomes(count);
@@ -142,6 +137,17 @@ std::vector<OwnerOutcome> buildBatch(const OwnerJob& job, const std::vector<Owne
     return outcomes;
 }
 
+// Hands each owner's outcome, as `next` gives it, to `take` in owner order, until `take`
+// returns false or an owner was cancelled. Returns how many were taken.
+std::size_t takeInOrder(std::size_t count, const std::function<OwnerOutcome(std::size_t)>& next,
+                        const std::function<bool(std::size_t, OwnerOutcome&)>& take) {
+    for (std::size_t taken = 0; taken < count; ++taken) {
+        OwnerOutcome outcome = next(taken);
+        if (!take(taken, outcome) || outcome.cancelled) return taken + 1;
+    }
+    return count;
+}
+
 }  // namespace
 
 OwnerJob OwnerJob::readBack(const StatementRequest& request) {
@@ -173,8 +179,30 @@ std::size_t runOwners(const std::vector<OwnerProperties>& owners, const OwnerJob
     for (const OwnerProperties& owner : owners) properties += owner.properties.size();
     const std::size_t workerCount = std::min<std::size_t>(std::max(1u, jobs), std::max<std::size_t>(1, owners.size()));
     // Four batches a worker: enough to share out owners of different sizes evenly.
-    const std::vector<Batch> batches =
+    const std::vector<OwnerBatch> batches =
         batchesOf(owners, job.ownerByOwner ? 0 : (properties + workerCount * 4 - 1) / (workerCount * 4));
+    // What every worker thread sets before it builds, whichever process it runs in.
+    auto prepareWorkerThread = [&] {
+        platform::setLocale(locale);
+        pagewright::setPrintMoment(printedAt);
+        pagewright::setSyncOnCommit(false);
+        pagewright::setProbeOutputOnLoad(false);
+    };
+
+    if (job.drawsFiles && !job.keepEngine && workerCount > 1 && WorkerProcesses::available()) {
+        WorkerProcesses workers(owners, batches, workerCount,
+                                [&](std::size_t b, const std::function<void(std::size_t)>& begun) {
+                                    prepareWorkerThread();
+                                    OwnerJob told = job;
+                                    told.engineOptions = [&](std::size_t i) {
+                                        begun(i);
+                                        return job.engineOptions(i);
+                                    };
+                                    return buildBatch(told, owners, batches[b], engines, interrupts);
+                                });
+        if (workers.started() > 0)
+            return takeInOrder(owners.size(), [&](std::size_t i) { return workers.wait(i); }, take);
+    }
 
     std::mutex mutex;
     std::condition_variable ready;
@@ -184,10 +212,7 @@ std::size_t runOwners(const std::vector<OwnerProperties>& owners, const OwnerJob
     std::size_t idle = 0;  // workers that begin no more batches
 
     auto work = [&] {
-        platform::setLocale(locale);
-        pagewright::setPrintMoment(printedAt);
-        pagewright::setSyncOnCommit(false);
-        pagewright::setProbeOutputOnLoad(false);
+        prepareWorkerThread();
         for (std::size_t b = next++; b < batches.size() && !stop && !interrupts.interrupted(); b = next++) {
             std::vector<OwnerOutcome> built = buildBatch(job, owners, batches[b], engines, interrupts);
             std::lock_guard lock(mutex);
@@ -201,27 +226,22 @@ std::size_t runOwners(const std::vector<OwnerProperties>& owners, const OwnerJob
     std::vector<std::jthread> workers;
     for (std::size_t w = 0; w < workerCount; ++w) workers.emplace_back(work);
 
-    std::size_t taken = 0;
-    for (; taken < owners.size(); ++taken) {
-        OwnerOutcome outcome;
-        {
+    const std::size_t taken = takeInOrder(
+        owners.size(),
+        [&](std::size_t i) {
+            OwnerOutcome outcome;
             std::unique_lock lock(mutex);
-            ready.wait(lock, [&] { return outcomes[taken].has_value() || idle == workerCount; });
+            ready.wait(lock, [&] { return outcomes[i].has_value() || idle == workerCount; });
             // An owner that no worker built was left out by an interrupt.
-            if (outcomes[taken]) {
-                outcome = std::move(*outcomes[taken]);
-                outcomes[taken].reset();
+            if (outcomes[i]) {
+                outcome = std::move(*outcomes[i]);
+                outcomes[i].reset();
             } else {
                 outcome.cancelled = true;
             }
-        }
-        const bool more = take(taken, outcome) && !outcome.cancelled;
-        if (!more) {
-            stop = true;
-            ++taken;
-            break;
-        }
-    }
+            return outcome;
+        },
+        take);
     stop = true;
     workers.clear();  // joins them; the owners they were building are not taken
     return taken;

@@ -1,9 +1,10 @@
 #pragma once
 // Statements owner by owner: each owner's selected properties become a statement of their
-// own, built on worker threads that each have their own component object, database
-// connection, account cache and report engine (the component keeps its module state per
-// thread). The outcomes come back on the calling thread in owner order, whatever the
-// number of workers, so that what the command shows and writes never depends on it.
+// own, built by workers that each have their own component object, database connection,
+// account cache and report engine (the component keeps its module state per thread). The
+// workers are threads, or processes for drawn files (worker_processes.h). The outcomes come
+// back on the calling thread in owner order, whatever the number of workers, so that what
+// the command shows and writes never depends on it.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,13 +50,18 @@ struct OwnerJob {
     // Runs on the worker after a build that failed in no way, such as to write a file
     // from the statement read back; what it raises fails the owner's outcome.
     std::function<void(std::size_t, OwnerOutcome&)> afterBuild;
+    // The engines draw files (PDF, PNG), whose drawing library makes threads wait for one
+    // another: several workers are then processes, where this process can fork them (it
+    // runs no other thread). Not with keepEngine, whose engines stay where they are built.
+    bool drawsFiles = false;
 
     // A job that keeps each statement in memory and reads it back, writing nothing.
     static OwnerJob readBack(const StatementRequest& request);
 };
 
-// `jobs` workers (at least one, at most one an owner) build the owners' statements; each
-// outcome goes to `take` on this thread, in owner order. No more owners are begun once
+// `jobs` workers (at least one, at most one an owner) build the owners' statements, all
+// with this moment as the time they were printed; each outcome goes to `take` on this
+// thread, in owner order. No more owners are begun once
 // `take` returns false or the user interrupts. Returns how many outcomes were taken. The
 // files the workers write are not synced one by one: whoever keeps them syncs them
 // (pagewright::syncFileSystem) before moving them into place; nor is their folder proven

@@ -114,6 +114,7 @@ std::string writePerOwner(const StatementRequest& request, const std::vector<Own
     job.request = request;
     job.readStatement = true;
     job.ownerByOwner = options.keepGoing;
+    job.drawsFiles = options.format == "pdf" || options.format == "png";
     job.engineOptions = [&](std::size_t i) {
         std::error_code ec;
         fs::create_directories(ownerFolder(staged.workFolder(), i), ec);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 namespace brackwell::office {
 
@@ -13,6 +14,9 @@ namespace {
 // The section that opens every property of the statement.
 constexpr const char* kPropertySection = "Header";
 constexpr std::chrono::milliseconds kRedrawInterval{100};
+
+// Set in a worker process before its work begins.
+std::function<void(std::ptrdiff_t)> relay;
 
 }  // namespace
 
@@ -23,6 +27,10 @@ public:
     Count(std::size_t total, bool shown) : total_(total), shown_(shown) {}
 
     void add(std::ptrdiff_t properties) {
+        if (relay) {
+            relay(properties);
+            return;
+        }
         std::lock_guard lock(mutex_);
         done_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(done_) + properties);
         if (properties <= 0 || !shown_) return;
@@ -59,6 +67,9 @@ private:
 };
 
 namespace {
+
+// The display whose line worker processes' counts go to.
+std::shared_ptr<ProgressDisplay::Count> shownCount;
 
 // An engine that passes every call on and counts the properties as they are emitted.
 class ProgressReport : public Report {
@@ -105,6 +116,7 @@ ProgressDisplay::ProgressDisplay(std::size_t total) {
     wrapped_ = registerEngine(kEngineProgId, nullptr);
     if (!wrapped_) return;
     count_ = std::make_shared<Count>(total, ::isatty(STDERR_FILENO) != 0);
+    previous_ = std::exchange(shownCount, count_);
     EngineCreator inner = wrapped_;
     registerEngine(kEngineProgId, [inner, count = count_](const EngineOptions& options) -> std::shared_ptr<Report> {
         return std::make_shared<ProgressReport>(inner(options), count);
@@ -114,9 +126,16 @@ ProgressDisplay::ProgressDisplay(std::size_t total) {
 ProgressDisplay::~ProgressDisplay() {
     if (!count_) return;
     registerEngine(kEngineProgId, std::move(wrapped_));
+    shownCount = std::move(previous_);
     count_->clearLine();
 }
 
 std::size_t ProgressDisplay::done() const { return count_ ? count_->done() : 0; }
+
+void relayProgress(std::function<void(std::ptrdiff_t)> to) { relay = std::move(to); }
+
+void addRelayedProgress(std::ptrdiff_t properties) {
+    if (shownCount) shownCount->add(properties);
+}
 
 }  // namespace brackwell::office

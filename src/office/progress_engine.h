@@ -5,6 +5,7 @@
 // there, at most ten times a second. Make it after the engine is registered.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 #include "component/engine_factory.h"
@@ -29,6 +30,14 @@ public:
 private:
     EngineCreator wrapped_;
     std::shared_ptr<Count> count_;  // null when no engine was registered to wrap
+    std::shared_ptr<Count> previous_;  // the display this one stands in front of
 };
+
+// For worker processes, whose engines count for the line of the process they work for:
+// `relay` takes what a worker's engines count (and passes it on) instead of a display of
+// the worker's own; an empty function counts here again.
+void relayProgress(std::function<void(std::ptrdiff_t properties)> relay);
+// Adds the properties a worker process passed on to the display alive in this process, if any.
+void addRelayedProgress(std::ptrdiff_t properties);
 
 }  // namespace brackwell::office

@@ -35,6 +35,7 @@ struct StatementLine {
     std::string accountCode;
     std::string description;
     Cents amount;
+    bool operator==(const StatementLine&) const = default;
 };
 
 // The five figures of a property's statement, or their sums over several properties.
@@ -45,6 +46,7 @@ struct StatementFigures {
     Cents depreciation;
     Cents netAfterDepreciation;
     StatementFigures& operator+=(const StatementFigures& other);
+    bool operator==(const StatementFigures&) const = default;
 };
 
 struct PropertyStatement {
@@ -53,6 +55,7 @@ struct PropertyStatement {
     std::string ownerName;
     std::vector<StatementLine> lines;
     StatementFigures figures;
+    bool operator==(const PropertyStatement&) const = default;
 };
 
 // The properties of the statement the engine holds, in the order printed.

@@ -3,8 +3,8 @@
 // SIGHUP. The first asks the run to stop adding to the report (the engine reports it as
 // cancelled and writes nothing); a second ends the program as the signal normally does,
 // after putting back the terminal settings the preview changed and removing the temporary
-// files and folders registered below. A broken pipe (SIGPIPE), which ends the program at
-// once as before, removes them too.
+// files and folders registered below, once the worker processes registered below have
+// ended. A broken pipe (SIGPIPE), which ends the program at once as before, does the same.
 // On Windows the console's Ctrl-C and Ctrl-Break count, where the host has a console.
 
 struct termios;
@@ -58,6 +58,21 @@ public:
     ~RemovedOnInterrupt();
     RemovedOnInterrupt(const RemovedOnInterrupt&) = delete;
     RemovedOnInterrupt& operator=(const RemovedOnInterrupt&) = delete;
+
+private:
+    int slot_ = -1;
+};
+
+// A process this one started to work for it, ended (and waited for) before the temporary
+// paths are removed when an interrupt ends the program, for as long as this object lives:
+// none writes on into them or outlives the program. Ending it in the ordinary course stays
+// with its owner.
+class EndedOnInterrupt {
+public:
+    explicit EndedOnInterrupt(int processId);
+    ~EndedOnInterrupt();
+    EndedOnInterrupt(const EndedOnInterrupt&) = delete;
+    EndedOnInterrupt& operator=(const EndedOnInterrupt&) = delete;
 
 private:
     int slot_ = -1;

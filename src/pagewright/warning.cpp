@@ -8,13 +8,28 @@
 
 namespace pagewright {
 
+namespace {
+
+std::mutex mutex;
+WarningRelay relay;
+
+}  // namespace
+
 void warnOnce(const std::string& subject, const std::string& message) {
-    static std::mutex mutex;
     static std::set<std::string> warned;
     const std::lock_guard<std::mutex> lock(mutex);
     if (!warned.insert(subject).second) return;
-    std::cerr << "pagewright: " << message << std::endl;
-    writeEngineLog("warning: " + message);
+    if (relay) {
+        relay(subject, message);
+    } else {
+        std::cerr << "pagewright: " << message << std::endl;
+        writeEngineLog("warning: " + message);
+    }
+}
+
+void relayWarnings(WarningRelay to) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    relay = std::move(to);
 }
 
 }  // namespace pagewright

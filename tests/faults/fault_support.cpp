@@ -16,7 +16,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -303,6 +305,40 @@ std::vector<std::string> listFolder(const std::string& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+namespace {
+
+// The fields of /proc/PID/stat after the program's name (which may hold anything, and
+// ends at the last ')'): the state first, then the parent's id. Empty once it is gone.
+std::vector<std::string> statFields(const std::string& pid) {
+    std::ifstream file("/proc/" + pid + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::size_t end = text.rfind(')');
+    if (end == std::string::npos) return {};
+    std::istringstream rest(text.substr(end + 1));
+    std::vector<std::string> fields;
+    for (std::string field; rest >> field && fields.size() < 2;) fields.push_back(field);
+    return fields;
+}
+
+}  // namespace
+
+std::vector<int> childProcesses(int pid) {
+    std::vector<int> children;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::vector<std::string> fields = statFields(name);
+        if (fields.size() == 2 && fields[1] == std::to_string(pid)) children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+bool processEnded(int pid) {
+    const std::vector<std::string> fields = statFields(std::to_string(pid));
+    return fields.empty() || fields[0] == "Z" || fields[0] == "X";
 }
 
 }  // namespace brackwell::testing

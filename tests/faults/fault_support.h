@@ -2,7 +2,7 @@
 // What the fault tests need beyond the statement harness: an engine that brings about a
 // fault at a chosen point of a run, other processes that hold a writer's lock on a
 // database or rewrite a file, the real command run in a child process with limits and
-// signals, and a small disk that fills up.
+// signals, its worker processes, and a small disk that fills up.
 
 #include <functional>
 #include <memory>
@@ -130,5 +130,10 @@ private:
 
 // The files and folders directly in `folder`, by name, sorted.
 std::vector<std::string> listFolder(const std::string& folder);
+
+// The processes whose parent is `pid`, such as a run's worker processes.
+std::vector<int> childProcesses(int pid);
+// Whether process `pid` has ended: it is gone, or it is a zombie no one has waited for yet.
+bool processEnded(int pid);
 
 }  // namespace brackwell::testing

@@ -1,8 +1,9 @@
 // Faults met by brackwell statement --per-owner: a file size limit or a full disk while
-// the owners' files are written, a folder that cannot be written, and a cancel in the
-// middle of the run. Each leaves the folder as it was (whether it existed before or not),
-// leaves no private folder behind, and ends non-zero with a message that says what failed
-// and how far the run got.
+// the owners' files are written, a folder that cannot be written, and, while worker
+// processes build the files, a cancel, a second Ctrl-C, a killed worker and a killed run.
+// Each leaves the folder as it was (whether it existed before or not), leaves no private
+// folder behind (but where the run itself was killed) and no worker running, and ends
+// non-zero with a message that says what failed and how far the run got.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -125,42 +126,116 @@ TEST_F(PerOwnerFault, AFolderThatCannotBeWrittenIsLeftAsItWas) {
                          "was written"});
 }
 
-// Ctrl-C while the statements of 3,000 owners are built by two workers.
-TEST_F(PerOwnerFault, ACancelInTheMiddleLeavesNothingBehind) {
-    std::string script = testing::fixture("statement/accounts.sql");
-    script +=
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-        "INSERT INTO owner (code, name) SELECT 'O' || i, 'Owner ' || i FROM n;"
-        "INSERT INTO property (Code, ownercode, address1, [sale value]) SELECT 'P' || code, code, 'Road', 1 FROM owner;"
-        "INSERT INTO revenues ([Property Code], [revenue group], [date], Amount) SELECT Code, 'R1', 38117, 100 "
-        "FROM property;";
-    const std::string data = out_.file("many");
-    fs::create_directories(data);
-    dao::createDatabase(data + "/property.mdb", dao::hostSchema() + script);
-    const std::string folder = out_.file("statements");
+// Runs of 3,000 owners' statements into a new folder by two worker processes, over a
+// database that answers slowly (each worker's batch of owners would take minutes), and what
+// an interrupt, or the end of the run or of one of its workers, leaves.
+class WorkerFault : public PerOwnerFault {
+protected:
+    void SetUp() override {
+        std::string script = testing::fixture("statement/accounts.sql");
+        script +=
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO owner (code, name) SELECT 'O' || i, 'Owner ' || i FROM n;"
+            "INSERT INTO property (Code, ownercode, address1, [sale value]) SELECT 'P' || code, code, 'Road', 1 "
+            "FROM owner;"
+            "INSERT INTO revenues ([Property Code], [revenue group], [date], Amount) SELECT Code, 'R1', 38117, 100 "
+            "FROM property;";
+        script += testing::fixture("faults/slow_queries.sql");
+        fs::create_directories(data_);
+        dao::createDatabase(data_ + "/property.mdb", dao::hostSchema() + script);
+    }
 
-    Command command;
-    command.arguments = {kBinary, "statement", "--all", "--data", data, "--home", BRACKWELL_BINARY_DIR, "--from",
-                         "2004-04-01", "--to", "2005-03-31", "--per-owner", folder, "--jobs", "2"};
-    testing::RunningCommand running(command);
-    // Interrupted once the workers have begun a few folders of owners' files (a folder per
-    // 64 owners) in the private folder inside the statements' folder, which may not have its
-    // work folder yet when it is first seen.
-    auto written = [&] {
-        std::error_code notYet;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder, notYet)) {
-            const std::string name = entry.path().filename().string();
-            fs::directory_iterator work(entry.path() / "work", notYet);
-            if (name.rfind(".brackwell-staging", 0) == 0 && !notYet && std::distance(work, {}) > 3) return true;
+    Command command() const {
+        Command command;
+        command.arguments = {kBinary, "statement", "--all", "--data", data_, "--home", BRACKWELL_BINARY_DIR, "--from",
+                             "2004-04-01", "--to", "2005-03-31", "--per-owner", folder_, "--jobs", "2"};
+        return command;
+    }
+
+    // The run's workers, once both have begun an owner's statement: each batch of owners has
+    // its own folder in the private folder inside the statements' folder, which may not have
+    // its work folder yet when it is first seen.
+    std::vector<int> workersAtWork(const testing::RunningCommand& running) const {
+        auto begun = [&] {
+            std::error_code notYet;
+            for (const fs::directory_entry& entry : fs::directory_iterator(folder_, notYet)) {
+                fs::directory_iterator work(entry.path() / "work", notYet);
+                if (entry.path().filename().string().starts_with(".brackwell-staging") && !notYet &&
+                    std::distance(work, {}) >= 2)
+                    return true;
+            }
+            return false;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!begun() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return testing::childProcesses(running.pid());
+    }
+
+    // Every one of `workers` ends within a few seconds; any left is killed, so that the
+    // test does not wait on it.
+    static void expectEnded(const std::vector<int>& workers) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int worker : workers) {
+            while (!testing::processEnded(worker) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_TRUE(testing::processEnded(worker)) << "worker " << worker << " outlived its run";
+            if (!testing::processEnded(worker)) ::kill(worker, SIGKILL);
         }
-        return false;
-    };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!written() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    const std::string data_ = out_.file("many");
+    const std::string folder_ = out_.file("statements");
+};
+
+// Ctrl-C (to the run alone, as a service manager sends it) in the middle of the run.
+TEST_F(WorkerFault, ACancelInTheMiddleLeavesNothingBehind) {
+    testing::RunningCommand running(command());
+    const std::vector<int> workers = workersAtWork(running);
+    EXPECT_EQ(workers.size(), 2u);
     running.signal(SIGINT);
     const CommandResult result = running.wait();
-    expectFolderAsItWas(result, 130, folder, {}, {"many"}, {"cancelled after ", " of 3000 owners (", "nothing was written"});
+    expectEnded(workers);
+    expectFolderAsItWas(result, 130, folder_, {}, {"many"}, {"cancelled after ", " of 3000 owners (", "nothing was written"});
+}
+
+// A second Ctrl-C ends the run at once, its workers with it, and leaves no private folder.
+TEST_F(WorkerFault, ASecondCtrlCEndsTheWorkersAndLeavesNothingBehind) {
+    testing::RunningCommand running(command());
+    const std::vector<int> workers = workersAtWork(running);
+    running.signal(SIGINT);
+    running.signal(SIGINT);
+    expectEnded(workers);
+    const CommandResult result = running.wait();
+    EXPECT_EQ(result.signal, SIGINT) << result.output;
+    EXPECT_EQ(listFolder(out_.path().string()), std::vector<std::string>{"many"});
+}
+
+// A worker killed (as the out-of-memory killer does) fails the run, naming the owner it was
+// building; nothing is written and the other worker ends too.
+TEST_F(WorkerFault, AKilledWorkerFailsTheRunNamingItsOwner) {
+    testing::RunningCommand running(command());
+    const std::vector<int> workers = workersAtWork(running);
+    ASSERT_FALSE(workers.empty());
+    ::kill(workers.front(), SIGKILL);
+    const CommandResult result = running.wait();
+    expectEnded(workers);
+    expectFolderAsItWas(result, 1, folder_, {}, {"many"}, {"; nothing was written, " + folder_ + " is as it was"});
+    EXPECT_THAT(result.output, ::testing::MatchesRegex("(.*\n)?brackwell statement: the statement failed: the worker "
+                                                       "process building the statement of owner O[0-9]+ ended: killed "
+                                                       "by signal 9 \\(Killed\\) \\(owner O[0-9]+, [0-9]+ of 3000\\).*"));
+}
+
+// The run killed outright: its workers end with it rather than write on, and the folder
+// holds nothing but the private folder, which the next run into it removes.
+TEST_F(WorkerFault, AKillOfTheRunEndsItsWorkers) {
+    testing::RunningCommand running(command());
+    const std::vector<int> workers = workersAtWork(running);
+    EXPECT_EQ(workers.size(), 2u);
+    running.signal(SIGKILL);
+    expectEnded(workers);
+    EXPECT_EQ(running.wait().signal, SIGKILL);
+    for (const std::string& name : listFolder(folder_)) EXPECT_TRUE(name.starts_with(".brackwell-staging-")) << name;
 }
 
 // A second run into a folder that a run is writing is refused at once, with or without

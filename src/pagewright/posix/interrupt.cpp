@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +24,8 @@ constexpr std::array<int, 4> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 // Temporary paths registered at once: one run holds a handful; beyond this many a path is
 // left to its owner alone.
 constexpr int kSlots = 64;
+// Worker processes registered at once: as many as a run may start.
+constexpr int kProcessSlots = 1024;
 // How deep a registered folder's own folders are removed.
 constexpr int kFolderDepth = 4;
 
@@ -45,6 +48,8 @@ std::mutex installing;
 std::array<struct sigaction, kSignals.size()> previousActions{};
 std::array<bool, kSignals.size()> handled{};
 std::array<Slot, kSlots> slots;
+std::array<std::atomic<int>, kProcessSlots> processes{};  // 0 when free
+static_assert(std::atomic<int>::is_always_lock_free);
 
 bool isDotEntry(const char* name) { return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')); }
 
@@ -74,6 +79,13 @@ bool removeEntry(int folder, const char* name, int depth) {
 }
 
 void removeRegistered() {
+    // The workers first, so that none creates a file in a folder as it is removed.
+    for (std::atomic<int>& process : processes) {
+        if (const int pid = process.load(); pid > 0) ::kill(pid, SIGKILL);
+    }
+    for (std::atomic<int>& process : processes) {
+        if (const int pid = process.load(); pid > 0) ::waitpid(pid, nullptr, 0);
+    }
     for (Slot& slot : slots) {
         if (slot.state.load() == kReady) removeEntry(AT_FDCWD, slot.path, kFolderDepth);
     }
@@ -163,6 +175,19 @@ RemovedOnInterrupt::RemovedOnInterrupt(const std::string& path) {
 
 RemovedOnInterrupt::~RemovedOnInterrupt() {
     if (slot_ >= 0) slots[slot_].state.store(kFree);
+}
+
+EndedOnInterrupt::EndedOnInterrupt(int processId) {
+    for (int i = 0; i < kProcessSlots && processId > 0; ++i) {
+        int expected = 0;
+        if (!processes[i].compare_exchange_strong(expected, processId)) continue;
+        slot_ = i;
+        return;
+    }
+}
+
+EndedOnInterrupt::~EndedOnInterrupt() {
+    if (slot_ >= 0) processes[slot_].store(0);
 }
 
 }  // namespace pagewright

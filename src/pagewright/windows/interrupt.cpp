@@ -19,10 +19,19 @@ volatile LONG ignoring = 0;
 // handlers run on a thread of their own, so the list is locked.
 std::mutex registeredMutex;
 std::map<int, std::string> registered;
+std::map<int, DWORD> processes;
 int nextSlot = 0;
 
 void removeRegistered() {
     std::lock_guard lock(registeredMutex);
+    // The workers first, so that none creates a file in a folder as it is removed.
+    for (const auto& [slot, id] : processes) {
+        if (HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
+            ::TerminateProcess(process, 1);
+            ::WaitForSingleObject(process, INFINITE);
+            ::CloseHandle(process);
+        }
+    }
     for (const auto& [slot, path] : registered) {
         std::error_code ec;
         std::filesystem::remove_all(path, ec);
@@ -73,6 +82,17 @@ RemovedOnInterrupt::RemovedOnInterrupt(const std::string& path) {
 RemovedOnInterrupt::~RemovedOnInterrupt() {
     std::lock_guard lock(registeredMutex);
     registered.erase(slot_);
+}
+
+EndedOnInterrupt::EndedOnInterrupt(int processId) {
+    std::lock_guard lock(registeredMutex);
+    slot_ = nextSlot++;
+    processes.emplace(slot_, static_cast<DWORD>(processId));
+}
+
+EndedOnInterrupt::~EndedOnInterrupt() {
+    std::lock_guard lock(registeredMutex);
+    processes.erase(slot_);
 }
 
 }  // namespace pagewright
