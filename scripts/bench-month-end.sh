@@ -5,6 +5,11 @@
 # processor for a run of one worker, eight processors for --jobs 8.
 #   - statement --per-owner at 8,000 properties, PDF and JSON: --jobs 8 against --jobs 1
 #     (goal <= 0.2), and --jobs 1 against one combined run to the same format (goal <= 1.1);
+#   - statement --per-owner to PDF at 2,000 and 8,000 properties: --jobs 8 against --jobs 1
+#     (goal <= 0.18 at 8,000) and against the floor of eight separate runs, each with an
+#     eighth of the owners into a folder of its own on a processor of its own, all at once
+#     (goal <= 1.15), and the peak memory of --jobs 8, the run's and each worker process's
+#     added up (bench/worker_memory.c);
 #   - one combined file built with --jobs 8 against the same file from a single run;
 #   - peak memory (maximum resident set) of --per-owner --jobs 1 and of the combined run at
 #     2,000 and 8,000 properties, and at 8,000 with one owner of 400 properties;
@@ -44,7 +49,7 @@ fi
 one=$cpu
 many=$cpu-$((cpu + jobs - 1))
 
-build_targets brackwell_cli layouts generate_data brackwell_sql_trace files_floor bench_drawing
+build_targets brackwell_cli layouts generate_data brackwell_sql_trace brackwell_worker_memory files_floor bench_drawing
 mkdir -p "$work"
 results=$work/results.txt
 : >"$results"
@@ -59,6 +64,10 @@ measure() {
 spread() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.2f s (min %.2f, max %.2f)", m, v[1], v[NR] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.0f MiB", k / 1024 }'; }
+# A line of the results: its label, then the spread of the seconds given after it.
+timing() { say "   $(printf '%-26s' "$1") $(spread "${@:2}")"; }
+# A line of the results: its label, the first of two seconds over the second, and the goal if any.
+compared() { say "   $(printf '%-26s' "$1") $(ratio "$2" "$3")${4:+   ($4)}"; }
 
 data() {
   local name=$1 properties=$2 largest=$3 dir=$work/$1
@@ -73,7 +82,8 @@ data() {
 say "== machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), load $(cut -d' ' -f1-3 /proc/loadavg)"
 say "== runs of one worker on CPU $one, of $jobs workers on CPUs $many; $repeat rounds, medians"
 p8000=$(data p8000 8000 0)
-period=(--from 2024-04-01 --to 2025-03-31 --all)
+dates=(--from 2024-04-01 --to 2025-03-31)
+period=("${dates[@]}" --all)
 statement=("$bin/brackwell" statement "${period[@]}" --data "$p8000")
 
 for format in pdf json; do
@@ -91,14 +101,61 @@ for format in pdf json; do
   w=$(printf '%s\n' "${workers[@]}" | median); j=$(printf '%s\n' "${combinedJobs[@]}" | median)
   say ""
   say "== 8,000 properties to $format"
-  say "   combined, one run          $(spread "${combined[@]}")"
-  say "   --per-owner --jobs 1       $(spread "${single[@]}")"
-  say "   --per-owner --jobs $jobs       $(spread "${workers[@]}")"
-  say "   combined --jobs $jobs          $(spread "${combinedJobs[@]}")"
-  say "   per-owner jobs $jobs / jobs 1   $(ratio "$w" "$s")   (goal <= 0.2)"
-  say "   per-owner jobs 1 / combined $(ratio "$s" "$c")   (goal <= 1.1)"
-  say "   combined jobs $jobs / one run   $(ratio "$j" "$c")"
+  timing "combined, one run" "${combined[@]}"
+  timing "--per-owner --jobs 1" "${single[@]}"
+  timing "--per-owner --jobs $jobs" "${workers[@]}"
+  timing "combined --jobs $jobs" "${combinedJobs[@]}"
+  compared "per-owner jobs $jobs / jobs 1" "$w" "$s" "goal <= 0.2"
+  compared "per-owner jobs 1 / combined" "$s" "$c" "goal <= 1.1"
+  compared "combined jobs $jobs / one run" "$j" "$c"
 done
+
+# Seconds until $jobs separate runs of --per-owner --jobs 1 over the database in $1 have all
+# ended, each given a ${jobs}th of the owners listed in $2 (in their order), a folder of its
+# own and a processor of its own, all started at once.
+separate_runs() {
+  local dir=$1 owners=$2 count start k part
+  count=$(wc -l <"$owners")
+  rm -rf "$work"/part-*
+  start=$(date +%s.%N)
+  for ((k = 0; k < jobs; k++)); do
+    mapfile -t part < <(sed -n "$((k * count / jobs + 1)),$(((k + 1) * count / jobs))p" "$owners")
+    taskset -c $((cpu + k)) "$bin/brackwell" statement "${dates[@]}" --owner "${part[@]}" --data "$dir" \
+      --per-owner "$work/part-$k" --jobs 1 >/dev/null 2>>"$work/stderr.log" &
+  done
+  wait
+  awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }'
+}
+
+say ""
+say "== per-owner PDF: --jobs $jobs against --jobs 1 and against $jobs separate runs of a ${jobs}th of the owners each"
+p2000=$(data p2000 2000 0)
+for dir in "$p2000" "$p8000"; do
+  "$bin/brackwell" list owners --codes --data "$dir" >"$work/owners.txt"
+  single=() workers=() separate=()
+  for ((round = 1; round <= repeat; round++)); do
+    rm -rf "$work/one" "$work/many"
+    read -r e m < <(measure "$one" "$bin/brackwell" statement "${period[@]}" --data "$dir" --per-owner "$work/one" --jobs 1); single+=("$e")
+    read -r e m < <(measure "$many" "$bin/brackwell" statement "${period[@]}" --data "$dir" --per-owner "$work/many" --jobs "$jobs"); workers+=("$e")
+    separate+=("$(separate_runs "$dir" "$work/owners.txt")")
+  done
+  rm -rf "$work/many" "$work/memory.log"
+  BRACKWELL_MEMORY_LOG=$work/memory.log LD_PRELOAD=$bin/libbrackwell_worker_memory.so taskset -c "$many" \
+    "$bin/brackwell" statement "${period[@]}" --data "$dir" --per-owner "$work/many" --jobs "$jobs" >/dev/null 2>>"$work/stderr.log"
+  memory=$(awk '{ sum += $2; if ($1 == "worker") { n++; if ($2 > most) most = $2 } else run = $2 }
+    END { printf "%.0f MiB (the run %.0f MiB, %d workers of up to %.0f MiB)", sum / 1024, run / 1024, n, most / 1024 }' "$work/memory.log")
+  s=$(printf '%s\n' "${single[@]}" | median); w=$(printf '%s\n' "${workers[@]}" | median)
+  f=$(printf '%s\n' "${separate[@]}" | median)
+  say "   $(basename "$dir")"
+  timing "--per-owner --jobs 1" "${single[@]}"
+  timing "--per-owner --jobs $jobs" "${workers[@]}"
+  timing "$jobs separate runs" "${separate[@]}"
+  compared "jobs $jobs / jobs 1" "$w" "$s" "goal <= 0.18 at 8,000 properties"
+  compared "jobs $jobs / separate runs" "$w" "$f" "goal <= 1.15"
+  compared "separate runs / jobs 1" "$f" "$s"
+  say "   peak memory of --jobs $jobs, every process's added up: $memory"
+done
+say "   load afterwards $(cut -d' ' -f1-3 /proc/loadavg)"
 
 say ""
 say "== floors of a file per owner"
@@ -113,7 +170,6 @@ grep -h -E '^BM_[^ ]*(_median|/real_time) ' "$work/floor-one.txt" "$work/floor-m
 
 say ""
 say "== peak memory, one worker (maximum resident set)"
-p2000=$(data p2000 2000 0)
 big=$(data p8000-big 8000 400)
 for dir in "$p2000" "$p8000" "$big"; do
   rm -rf "$work/one"
@@ -135,9 +191,9 @@ for ((round = 1; round <= repeat; round++)); do
 done
 cmp -s "$work/summary.csv" "$work/summary-jobs.csv" || say "warning: the summary differs with the number of workers"
 say "   $(grep -c ';$' "$work/summary.sql") SQL statements"
-say "   summary --jobs 1           $(spread "${summary[@]}")"
-say "   bare SQL (sqlite3 shell)   $(spread "${bare[@]}")"
-say "   summary --jobs $jobs           $(spread "${summaryJobs[@]}")"
+timing "summary --jobs 1" "${summary[@]}"
+timing "bare SQL (sqlite3 shell)" "${bare[@]}"
+timing "summary --jobs $jobs" "${summaryJobs[@]}"
 b=$(printf '%s\n' "${bare[@]}" | median)
 say "   summary jobs 1 / bare      $(ratio "$(printf '%s\n' "${summary[@]}" | median)" "$b")   (goal <= 1.2)"
 say "   summary jobs $jobs / bare      $(ratio "$(printf '%s\n' "${summaryJobs[@]}" | median)" "$b")"

@@ -66,6 +66,9 @@ public:
 
     // Runs BRACKWELL_BINARY_DIR/brackwell with `arguments`; standard input is /dev/null.
     CommandResult run(const std::vector<std::string>& arguments) const;
+    // Runs it on a terminal of its own (a pseudo-terminal), as a user at one does: `err`
+    // holds what the terminal showed, standard output and error together.
+    CommandResult runOnTerminal(const std::vector<std::string>& arguments) const;
 
 private:
     TempDir dir_;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -176,6 +177,37 @@ TEST_F(PerOwner, AProblemIsToldAgainstTheOwnerWhoseStatementHadIt) {
               std::string::npos)
         << describe(result);
     EXPECT_FALSE(fs::exists(dir));
+}
+
+// What the drawing of several workers says goes through the run itself: a warning (a
+// picture that cannot be read) once for the run, and on a terminal one progress line that
+// counts every worker's properties, rising to all of them.
+TEST_F(PerOwner, WorkersSpeakThroughTheRun) {
+    const std::string home = sandbox_.file("home");
+    fs::create_directories(home);
+    fs::copy_file(std::string(BRACKWELL_BINARY_DIR) + "/owner.rdn", home + "/owner.rdn");
+    const std::string dir = sandbox_.file("out");
+    const CommandResult result = sandbox_.runOnTerminal(
+        std::vector<std::string>{"statement"} + kSampleYear + std::vector<std::string>{"--all", "--database", kSample + ".db", "--per-owner", dir,
+                                               "--jobs", "4", "--home", home});
+    ASSERT_EQ(result.exitStatus, 0) << describe(result);
+    const std::string warning = "reportlogo.bmp\" cannot be read";
+    const std::size_t first = result.err.find(warning);
+    EXPECT_NE(first, std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(warning, first + 1), std::string::npos) << "said more than once:\n" << result.err;
+
+    std::vector<int> counts;
+    const std::string line = "brackwell: ";
+    for (std::size_t at = result.err.find(line); at != std::string::npos; at = result.err.find(line, at + 1)) {
+        int done = 0, total = 0;
+        if (std::sscanf(result.err.c_str() + at, "brackwell: %d of %d properties", &done, &total) == 2) {
+            EXPECT_EQ(total, 12);
+            counts.push_back(done);
+        }
+    }
+    ASSERT_FALSE(counts.empty()) << result.err;
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end())) << result.err;
+    EXPECT_LE(counts.back(), 12);
 }
 
 TEST_F(PerOwner, EachFileIsNumberedOnItsOwn) {

@@ -21,6 +21,10 @@
 #include "support/statement_harness.h"
 #include "support/temp_dir.h"
 
+// Fontconfig keeps its caches for the life of the process (this one draws too, with one
+// worker), and LeakSanitizer reports them at exit; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace brackwell::office {
 namespace {
 
