@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <regex>
 #include <thread>
 
 #include "data/sqlite_script.h"
@@ -131,24 +132,28 @@ TEST_F(PerOwnerFault, AFolderThatCannotBeWrittenIsLeftAsItWas) {
 // an interrupt, or the end of the run or of one of its workers, leaves.
 class WorkerFault : public PerOwnerFault {
 protected:
-    void SetUp() override {
+    void SetUp() override { makeData(data_, 3000); }
+
+    // A data folder of `owners` owners of a property each, answering slowly.
+    static void makeData(const std::string& folder, int owners) {
         std::string script = testing::fixture("statement/accounts.sql");
         script +=
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-            "INSERT INTO owner (code, name) SELECT 'O' || i, 'Owner ' || i FROM n;"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(owners) +
+            ") INSERT INTO owner (code, name) SELECT 'O' || i, 'Owner ' || i FROM n;"
             "INSERT INTO property (Code, ownercode, address1, [sale value]) SELECT 'P' || code, code, 'Road', 1 "
             "FROM owner;"
             "INSERT INTO revenues ([Property Code], [revenue group], [date], Amount) SELECT Code, 'R1', 38117, 100 "
             "FROM property;";
         script += testing::fixture("faults/slow_queries.sql");
-        fs::create_directories(data_);
-        dao::createDatabase(data_ + "/property.mdb", dao::hostSchema() + script);
+        fs::create_directories(folder);
+        dao::createDatabase(folder + "/property.mdb", dao::hostSchema() + script);
     }
 
-    Command command() const {
+    Command command(const std::string& data, const std::vector<std::string>& more = {}) const {
         Command command;
-        command.arguments = {kBinary, "statement", "--all", "--data", data_, "--home", BRACKWELL_BINARY_DIR, "--from",
+        command.arguments = {kBinary, "statement", "--all", "--data", data, "--home", BRACKWELL_BINARY_DIR, "--from",
                              "2004-04-01", "--to", "2005-03-31", "--per-owner", folder_, "--jobs", "2"};
+        command.arguments.insert(command.arguments.end(), more.begin(), more.end());
         return command;
     }
 
@@ -190,7 +195,7 @@ protected:
 
 // Ctrl-C (to the run alone, as a service manager sends it) in the middle of the run.
 TEST_F(WorkerFault, ACancelInTheMiddleLeavesNothingBehind) {
-    testing::RunningCommand running(command());
+    testing::RunningCommand running(command(data_));
     const std::vector<int> workers = workersAtWork(running);
     EXPECT_EQ(workers.size(), 2u);
     running.signal(SIGINT);
@@ -201,7 +206,7 @@ TEST_F(WorkerFault, ACancelInTheMiddleLeavesNothingBehind) {
 
 // A second Ctrl-C ends the run at once, its workers with it, and leaves no private folder.
 TEST_F(WorkerFault, ASecondCtrlCEndsTheWorkersAndLeavesNothingBehind) {
-    testing::RunningCommand running(command());
+    testing::RunningCommand running(command(data_));
     const std::vector<int> workers = workersAtWork(running);
     running.signal(SIGINT);
     running.signal(SIGINT);
@@ -214,7 +219,7 @@ TEST_F(WorkerFault, ASecondCtrlCEndsTheWorkersAndLeavesNothingBehind) {
 // A worker killed (as the out-of-memory killer does) fails the run, naming the owner it was
 // building; nothing is written and the other worker ends too.
 TEST_F(WorkerFault, AKilledWorkerFailsTheRunNamingItsOwner) {
-    testing::RunningCommand running(command());
+    testing::RunningCommand running(command(data_));
     const std::vector<int> workers = workersAtWork(running);
     ASSERT_FALSE(workers.empty());
     ::kill(workers.front(), SIGKILL);
@@ -226,10 +231,45 @@ TEST_F(WorkerFault, AKilledWorkerFailsTheRunNamingItsOwner) {
                                                        "by signal 9 \\(Killed\\) \\(owner O[0-9]+, [0-9]+ of 3000\\).*"));
 }
 
+// With --keep-going a killed worker fails the owner it was building alone: the other worker
+// builds the rest, and every other owner's statement is written.
+TEST_F(WorkerFault, WithKeepGoingAKilledWorkerFailsItsOwnerAlone) {
+    const std::string data = out_.file("few");
+    makeData(data, 12);
+    testing::RunningCommand running(command(data, {"--keep-going"}));
+    // Killed once the first owner's file is in the private folder, both workers at work.
+    const auto under = [&] {
+        std::error_code notYet;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder_, notYet)) {
+            fs::directory_iterator first(entry.path() / "work" / "0", notYet);
+            if (!notYet && std::distance(first, {}) >= 1) return true;
+        }
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!under() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::vector<int> workers = testing::childProcesses(running.pid());
+    ASSERT_EQ(workers.size(), 2u);
+    ::kill(workers.back(), SIGKILL);
+    const CommandResult result = running.wait();
+    expectEnded(workers);
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    // The failed owner is the one the worker was building.
+    EXPECT_TRUE(std::regex_search(result.output,
+                                  std::regex("brackwell: owner (O[0-9]+), [0-9]+ of 12: the statement failed: the worker "
+                                             "process building the statement of owner \\1 ended: killed by signal 9 "
+                                             "\\(Killed\\)\n")))
+        << result.output;
+    EXPECT_THAT(result.output, HasSubstr("wrote 11 statements and index.csv in " + folder_ +
+                                         "; 1 of 12 owners' statements failed (listed above) and were not written"));
+    EXPECT_EQ(listFolder(folder_).size(), 12u);
+}
+
 // The run killed outright: its workers end with it rather than write on, and the folder
 // holds nothing but the private folder, which the next run into it removes.
 TEST_F(WorkerFault, AKillOfTheRunEndsItsWorkers) {
-    testing::RunningCommand running(command());
+    testing::RunningCommand running(command(data_));
     const std::vector<int> workers = workersAtWork(running);
     EXPECT_EQ(workers.size(), 2u);
     running.signal(SIGKILL);

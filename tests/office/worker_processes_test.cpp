@@ -80,7 +80,11 @@ protected:
         const std::vector<std::string> codes = database.propertyCodes();
         request.propertyCount = codes.size();
         const std::string folder = dir_.file(name);
-        writePerOwner(request, ownersOf(database, codes), PerOwnerOptions{folder, GetParam(), false, jobs, ""});
+        PerOwnerOptions options;
+        options.folder = folder;
+        options.format = GetParam();
+        options.jobs = jobs;
+        writePerOwner(request, ownersOf(database, codes), options);
         return folder;
     }
 
