@@ -40,6 +40,21 @@ done
 wine32=no
 if [ -x /usr/lib/wine/wine ]; then wine32=yes; fi
 
+# Whether PROGRAM is a 32-bit one: a syswow64 path, or an executable whose PE header names
+# the i386 machine (0x14c).
+is_32bit() {
+  case "${1,,}" in c:\\windows\\syswow64\\*) return 0 ;; esac
+  [ -f "$1" ] || return 1
+  local header
+  header=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
+  [ -n "$header" ] && [ "$(od -An -tx2 -j$((header + 4)) -N2 "$1" | tr -d ' ')" = 014c ]
+}
+if [ "$wine32" = no ] && is_32bit "$1"; then
+  echo "wine-run.sh: $1 is a 32-bit program, and Wine's 32-bit side is not installed" \
+    "(wine32:i386 after dpkg --add-architecture i386; scripts/install-deps.sh installs it)" >&2
+  exit 1
+fi
+
 mkdir -p "$(dirname "$WINEPREFIX")"
 {
   flock 9
