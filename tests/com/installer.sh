@@ -32,7 +32,7 @@ if [ ! -f "$prefix/drive_c/windows/syswow64/cscript.exe" ]; then
   exit 77
 fi
 cmake --build "$build" --target msi | tail -n 1
-msi=$(ls "$build"/brackwell-*-x64.msi)
+msi="$build/brackwell-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")-x64.msi"
 work=$(mktemp -d)
 trap 'forget_host_settings; rm -rf "$work" "$build/brackwell-later.wxs" "$build/brackwell-later.msi"' EXIT
 
@@ -48,7 +48,8 @@ wine "$(system_program system32 msiexec)" /i "$(windows_path "$msi")" "APPPATH=$
 for folder in "${folders[@]}"; do
   for file in "${ours[@]}"; do [ -f "$folder/$file" ] || fail "not installed: $folder/$file"; done
 done
-apppath=$(host_reg query 'HKLM\SOFTWARE\Tollhaven\Settings' /v apppath 2>/dev/null | tr -d '\r' | sed -n 's/^ *apppath *REG_SZ *//p')
+apppath=$( (host_reg query 'HKLM\SOFTWARE\Tollhaven\Settings' /v apppath 2>/dev/null || true) | tr -d '\r' |
+  sed -n 's/^ *apppath *REG_SZ *//p')
 [ "$apppath" = "$data" ] || fail "the host's apppath setting is '$apppath', not '$data'"
 script_matches_linux syswow64 "$linux_cli" "$work" "$(dirname "$msi")/bin" "$database" || failed=1
 script_matches_linux system32 "$linux_cli" "$work" "$(dirname "$msi")/bin" "$database" || failed=1
