@@ -35,8 +35,6 @@ wine=wine
 for loader in /usr/lib/wine/wine64 "$(command -v wine64 || true)"; do
   if [ -n "$loader" ] && [ -x "$loader" ]; then wine=$loader; break; fi
 done
-# With wine32 installed a prefix gets its 32-bit side; one made before then gets it on its
-# next use (its update stamp removed, so that wineboot brings the prefix up to date).
 wine32=no
 if [ -x /usr/lib/wine/wine ]; then wine32=yes; fi
 
@@ -55,18 +53,47 @@ if [ "$wine32" = no ] && is_32bit "$1"; then
   exit 1
 fi
 
+# Every prefix of a folder is a copy of one base prefix that wineboot made there, its system
+# folders hard links to the base's: with Wine's 32-bit side a prefix takes 1.3 GB, nearly all
+# of it the system DLLs, which nothing changes. A prefix is current when it is ready and has
+# the 32-bit side if this Wine has one; one made before wine32 was installed is made again.
+base="$(dirname "$WINEPREFIX")/wine-prefix-base"
+current() { [ -f "$1/.ready" ] && { [ "$wine32" = no ] || [ -f "$1/drive_c/windows/syswow64/kernel32.dll" ]; }; }
+make_base() {
+  if ! current "$base"; then
+    rm -rf "$base"
+    WINEPREFIX="$base" "$wine" wineboot -u >/dev/null 2>&1
+    WINEPREFIX="$base" wineserver -w
+    touch "$base/.ready"
+  fi
+}
+copy_base() {
+  if [ -d "$WINEPREFIX" ]; then
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+  fi
+  mkdir -p "$WINEPREFIX"
+  tar -C "$base" --exclude=./.ready --exclude=./drive_c/windows/system32 --exclude=./drive_c/windows/syswow64 -cf - . |
+    tar -C "$WINEPREFIX" -xf -
+  local folder
+  for folder in system32 syswow64; do
+    if [ -d "$base/drive_c/windows/$folder" ]; then
+      cp -al "$base/drive_c/windows/$folder" "$WINEPREFIX/drive_c/windows/" 2>/dev/null ||
+        cp -a "$base/drive_c/windows/$folder" "$WINEPREFIX/drive_c/windows/"
+    fi
+  done
+}
+
 mkdir -p "$(dirname "$WINEPREFIX")"
 {
   flock 9
-  if [ -f "$WINEPREFIX/.ready" ] && [ "$wine32" = yes ] && [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
-    rm -f "$WINEPREFIX/.ready" "$WINEPREFIX/.update-timestamp"
-  fi
-  if [ ! -f "$WINEPREFIX/.ready" ]; then
-    "$wine" wineboot -u >/dev/null 2>&1
+  if ! current "$WINEPREFIX"; then
+    { flock 8; make_base; } 8>"$base.lock"
+    copy_base
     if [ "$graphics" != none ]; then
       "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$graphics" /f >/dev/null 2>&1
+      wineserver -w
     fi
-    wineserver -w
     touch "$WINEPREFIX/.ready"
   fi
 } 9>"$WINEPREFIX.lock"
