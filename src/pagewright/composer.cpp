@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "core/error.h"
+#include "core/variant.h"
 #include "pagewright/errors.h"
 #include "pagewright/fields.h"
 
@@ -84,22 +85,34 @@ void Composer::forEachElement(const PlacedSection& placed, Visit visit) const {
 void Composer::newPage() { breakPending_ = true; }
 
 void Composer::startPage(bool continuation) {
-    pages_.push_back(DraftPage{{}, continuation});
+    pages_.push_back(DraftPage{{}, continuation, layout_.get()});
     cursor_ = layout_->bodyTopMm(continuation);
 }
 
 void Composer::append(const Composer& other) {
+    if (other.layout_->pageWidthMm != layout_->pageWidthMm || other.layout_->pageHeightMm != layout_->pageHeightMm) {
+        auto size = [](const Layout& layout) {
+            return brackwell::text::fromDouble(layout.pageWidthMm) + " x " +
+                   brackwell::text::fromDouble(layout.pageHeightMm) + " mm";
+        };
+        throw brackwell::Error(errors::kInvalidCall, kErrorSource,
+                               "The report to append, of layout \"" + other.layout_->path + "\", has pages of " +
+                                   size(*other.layout_) + ", and layout \"" + layout_->path + "\" pages of " +
+                                   size(*layout_) + "; the pages of one document share one size");
+    }
+    // Pages of the same layout file are this layout's own; another layout's stay its own.
+    auto ownLayout = [&](const Layout* layout) { return layout->path == layout_->path ? layout_.get() : layout; };
     for (const DraftPage& page : other.pages_) {
-        DraftPage& copy = pages_.emplace_back(DraftPage{{}, page.continuation});
+        const Layout* layout = ownLayout(page.layout);
+        DraftPage& copy = pages_.emplace_back(DraftPage{{}, page.continuation, layout});
         for (const PlacedSection& placed : page.sections) {
-            // The sections of this composer's own layout, which is the same file's, and the
-            // texts kept in its own storage.
-            const LayoutSection* section = layout_->find(placed.section->name);
+            const LayoutSection* section = layout == page.layout ? placed.section : layout->find(placed.section->name);
             if (section == nullptr) {
                 throw brackwell::Error(errors::kInvalidCall, kErrorSource,
                                        "The report to append has a section \"" + placed.section->name +
                                            "\" that layout \"" + layout_->path + "\" has not");
             }
+            // The texts are kept in this composer's own storage.
             PlacedSection moved{section, placed.top, setTexts_.size(), placed.setCount};
             for (std::size_t k = placed.firstSet; k < placed.firstSet + placed.setCount; ++k) {
                 const SetText& text = other.setTexts_[k];
@@ -108,10 +121,17 @@ void Composer::append(const Composer& other) {
             copy.sections.push_back(moved);
         }
     }
-    if (!other.pages_.empty()) {
-        cursor_ = other.cursor_;
-        breakPending_ = other.breakPending_;
-    }
+    auto keep = [&](const std::shared_ptr<const Layout>& layout) {
+        if (layout->path != layout_->path && std::find(joined_.begin(), joined_.end(), layout) == joined_.end())
+            joined_.push_back(layout);
+    };
+    for (const auto& layout : other.joined_) keep(layout);
+    keep(other.layout_);
+    if (other.pages_.empty()) return;
+    // Sections emitted from now on go on below the last page only when it is this layout's.
+    const bool lastIsOwn = pages_.back().layout == layout_.get();
+    cursor_ = other.cursor_;
+    breakPending_ = other.breakPending_ || !lastIsOwn;
 }
 
 int Composer::pageCount() const { return std::max<int>(1, static_cast<int>(pages_.size())); }
@@ -153,13 +173,14 @@ void Composer::placeSection(Page& page, const PlacedSection& placed, double left
     });
 }
 
-void Composer::placeBands(Page& page, bool continuation, int pages, const EmittedTexts& emitted) const {
-    double headerTop = layout_->margins.top;
-    double footerTop = layout_->bodyBottomMm();
-    for (const auto& section : layout_->sections) {
+void Composer::placeBands(Page& page, const Layout& layout, bool continuation, int pages,
+                          const EmittedTexts& emitted) const {
+    double headerTop = layout.margins.top;
+    double footerTop = layout.bodyBottomMm();
+    for (const auto& section : layout.sections) {
         if (section.role == SectionRole::Body || !section.drawnOn(continuation)) continue;
         double& top = section.role == SectionRole::PageHeader ? headerTop : footerTop;
-        placeSection(page, PlacedSection{&section, top, 0, 0}, layout_->margins.left, pages, &emitted);
+        placeSection(page, PlacedSection{&section, top, 0, 0}, layout.margins.left, pages, &emitted);
         top += section.heightMm;
     }
 }
@@ -182,10 +203,11 @@ void Composer::forEachPage(const std::function<void(Page&)>& take) const {
         Page page;
         page.number = i + 1;
         const DraftPage* draft = static_cast<std::size_t>(i) < pages_.size() ? &pages_[static_cast<std::size_t>(i)] : nullptr;
+        const Layout& layout = draft ? *draft->layout : *layout_;
         if (draft) {
-            for (const auto& placed : draft->sections) placeSection(page, placed, layout_->margins.left, pages);
+            for (const auto& placed : draft->sections) placeSection(page, placed, layout.margins.left, pages);
         }
-        placeBands(page, draft && draft->continuation, pages, emitted);
+        placeBands(page, layout, draft && draft->continuation, pages, emitted);
         if (draft) record(*draft, page.number, pages, emitted);
         take(page);
     }

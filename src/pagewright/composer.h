@@ -47,9 +47,12 @@ public:
     // was emitted, make no blank page.
     void newPage();
 
-    // Adds the pages of another composer of the same layout file after these, the first of
-    // them on a new page, as if its sections had been emitted here after a NewPage: the
-    // parts of one report built side by side come together in order.
+    // Adds the pages of another composer after these, the first of them on a new page. Of
+    // the same layout file, they are as if its sections had been emitted here after a
+    // NewPage: the parts of one report built side by side come together in order. Of another
+    // layout, its pages keep that layout's bands and margins, and what is emitted next
+    // starts a new page. Raises brackwell::Error when the other layout's pages are of
+    // another size: a document's pages share one.
     void append(const Composer& other);
 
     // Lays the pages out one at a time, every field resolved, and hands each to `take`, which
@@ -86,6 +89,7 @@ private:
     struct DraftPage {
         std::vector<PlacedSection> sections;
         bool continuation = false;  // started because a section did not fit on the page before
+        const Layout* layout = nullptr;  // whose sections, bands and margins the page has
     };
     using EmittedTexts = std::map<std::string, std::string, std::less<>>;
 
@@ -97,7 +101,8 @@ private:
     void startPage(bool continuation);
     // Keeps a copy of the text in chunks_; the copy stays where it is from then on.
     const char* store(const std::string& text);
-    void placeBands(Page& page, bool continuation, int pages, const EmittedTexts& emitted) const;
+    void placeBands(Page& page, const Layout& layout, bool continuation, int pages,
+                    const EmittedTexts& emitted) const;
     void placeSection(Page& page, const PlacedSection& placed, double left, int pages,
                       const EmittedTexts* emitted = nullptr) const;
     // Records the texts the page's body sections were emitted with, for the control fields.
@@ -106,6 +111,8 @@ private:
                         const EmittedTexts* emitted = nullptr) const;
 
     std::shared_ptr<const Layout> layout_;
+    // The other layouts whose pages were appended, kept for as long as their pages are.
+    std::vector<std::shared_ptr<const Layout>> joined_;
     double printedAt_;
     std::string printDate_;
     std::vector<DraftPage> pages_;

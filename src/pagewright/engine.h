@@ -65,8 +65,9 @@ public:
     // is closed the run is finished whatever became of that rebuild.
     bool Finished() override;
 
-    // Adds the report another engine built from the same layout file after this one's, on
-    // a new page (Composer::append).
+    // Adds the report another engine built after this one's, on a new page: one of the same
+    // layout file as if it had been emitted here, one of another layout (of the same page
+    // size) with that layout's own bands; "Page N of M" counts every page (Composer::append).
     void append(const Engine& other);
 
     // Writes the export of a file destination now (atomically), if anything was emitted

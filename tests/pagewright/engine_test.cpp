@@ -17,6 +17,7 @@
 #include "pagewright/errors.h"
 #include "pagewright/text_renderer.h"
 #include "sample_layout.h"
+#include "support/error_of.h"
 #include "support/file_modes.h"
 #include "support/temp_dir.h"
 
@@ -283,6 +284,65 @@ TEST_F(EngineTest, ContinuationHeaderShowsOnOverflowPagesOnlyWithTheLastEmittedT
         EXPECT_EQ(sections.size(), counts[i]) << "page " << i + 1;
         for (const auto& section : sections) EXPECT_NE(section["name"], "More");
     }
+}
+
+// A report of another layout joins after this one's pages with its own bands and margins,
+// every page counted; what is emitted after it starts a page of this layout again. A
+// layout of another page size cannot join.
+TEST_F(EngineTest, AReportOfAnotherLayoutJoinsWithItsOwnBandsAndEveryPageIsCounted) {
+    const std::string summaryLayout = dir.file("summary.rdn");
+    brackwell::testing::writeFile(summaryLayout, R"(<?xml version="1.0" encoding="UTF-8"?>
+<layout page-width="100" page-height="60" margin-top="5" margin-right="5" margin-bottom="5" margin-left="5">
+  <section name="Foot" role="page-footer" height="5">
+    <text x="0" y="1" width="90" height="4">Summary, page {page} of {pages}</text>
+  </section>
+  <section name="Sum" height="5">
+    <text name="owner" x="0" y="0" width="90" height="5"/>
+  </section>
+</layout>
+)");
+    auto engine = loaded(codes::kTextFile, dir.file("out.txt"));
+    head(*engine, "Owner A");
+    line(*engine, "L1", "1.00");
+    Engine summary(EngineOptions{destination::kMemory, "", ""});
+    summary.LoadLayout(summaryLayout);
+    summary.Section("Sum").Control("owner").Text("Owner A in all");
+    summary.PrintSection("Sum");
+    engine->append(summary);
+    line(*engine, "L2", "2.00");
+    EXPECT_EQ(engine->pageCount(), 3);
+
+    const std::vector<std::string> pages = renderTextPages(engine->document());
+    ASSERT_EQ(pages.size(), 3u);
+    struct Expected {
+        std::vector<std::string> shown, absent;
+    } expected[] = {
+        {{"Statement of 14 March 2025", "Owner A", "L1", "Page 1 of 3"}, {"Summary"}},
+        {{"\n  Owner A in all\n", "Summary, page 2 of 3"}, {"Statement of", "L1", "Page 2"}},
+        {{"Statement of 14 March 2025", "L2", "Page 3 of 3"}, {"Summary", "Owner A"}},
+    };
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i + 1) + ":\n" + pages[i]);
+        for (const std::string& text : expected[i].shown) EXPECT_NE(pages[i].find(text), std::string::npos) << text;
+        for (const std::string& text : expected[i].absent) EXPECT_EQ(pages[i].find(text), std::string::npos) << text;
+    }
+    const auto json = nlohmann::json::parse(engine->json());
+    EXPECT_EQ(json["pages"][1]["sections"],
+              nlohmann::json::parse(R"([{"name":"Sum","controls":{"owner":"Owner A in all"}}])"));
+
+    std::string text = readFile(summaryLayout);
+    text.replace(text.find("page-width=\"100\""), 16, "page-width=\"210\"");
+    const std::string wide = dir.file("wide.rdn");
+    brackwell::testing::writeFile(wide, text);
+    Engine landscape(EngineOptions{destination::kMemory, "", ""});
+    landscape.LoadLayout(wide);
+    std::optional<brackwell::Error> error = brackwell::testing::errorOf([&] { engine->append(landscape); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->number(), errors::kInvalidCall);
+    EXPECT_EQ(error->description(), "The report to append, of layout \"" + wide +
+                                        "\", has pages of 210 x 60 mm, and layout \"" + layout +
+                                        "\" pages of 100 x 60 mm; the pages of one document share one size");
+    EXPECT_EQ(engine->pageCount(), 3);
 }
 
 TEST_F(EngineTest, EmptyReportIsOnePageWithItsBands) {
