@@ -116,11 +116,39 @@ std::optional<Period> PeriodOptions::resolveNamed(int yearEndMonth) const {
 }
 
 Period PeriodOptions::resolve(int yearEndMonth) const {
-    if (std::optional<Period> named = resolveNamed(yearEndMonth)) return *named;
+    if (std::optional<Period> named = resolveNamed(yearEndMonth)) {
+        // A named period says which days it is; --from and --to name them already.
+        std::string what;
+        if (yearOption_->count() > 0) what = "--year " + year_ + ": the financial year";
+        if (quarterOption_->count() > 0) what = "--quarter " + quarter_ + ":";
+        if (monthOption_->count() > 0) what = "--month " + month_ + ":";
+        if (ytd_) what = "--ytd: the financial year to date,";
+        if (!what.empty()) {
+            std::cerr << "brackwell: " << what << " from " << longDate(named->from) << " to " << longDate(named->to)
+                      << "\n";
+        }
+        return *named;
+    }
     const Period latest = LatestCompleteFinancialYear(platform::today(), yearEndMonth);
     std::cerr << "brackwell: no period given: the latest complete financial year, " << longDate(latest.from) << " to "
               << longDate(latest.to) << "\n";
     return latest;
+}
+
+void warnWhenNoTransactions(office::HostDatabase& database, const std::vector<std::string>& propertyCodes,
+                            const Period& period) {
+    if (propertyCodes.empty() || database.hasTransactions(propertyCodes, period.from, period.to)) return;
+    const std::optional<std::pair<double, double>> days = database.transactionDays();
+    std::cerr << "brackwell: warning: "
+              << (propertyCodes.size() == 1 ? "the property " + propertyCodes.front() + " has no"
+                                            : "none of the " + std::to_string(propertyCodes.size()) +
+                                                  " properties has a")
+              << " transaction from " << longDate(period.from) << " to " << longDate(period.to) << ", so "
+              << (propertyCodes.size() == 1 ? "its statement shows" : "their statements show") << " only 0.00; "
+              << (days ? "the database's transactions run from " + longDate(days->first) + " to " +
+                             longDate(days->second)
+                       : std::string("the database holds no transactions at all"))
+              << "\n";
 }
 
 }  // namespace brackwell::cli

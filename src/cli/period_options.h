@@ -5,10 +5,12 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <CLI/App.hpp>
 
 #include "accounting/period.h"
+#include "office/host_database.h"
 
 namespace brackwell::cli {
 
@@ -22,8 +24,8 @@ public:
     // Whether the period depends on the year-end month (a financial year, the year to
     // date, or no period given).
     bool needsYearEndMonth() const;
-    // The period, with the year-end month when needsYearEndMonth(). With no period given,
-    // says on standard error which year it took.
+    // The period, with the year-end month when needsYearEndMonth(). For a named period, or
+    // none, says on standard error which days it took.
     Period resolve(int yearEndMonth) const;
 
 private:
@@ -43,5 +45,11 @@ private:
     CLI::Option* quarterOption_ = nullptr;
     CLI::Option* monthOption_ = nullptr;
 };
+
+// Warns on standard error when none of the properties has a transaction in the period:
+// the statements then show nothing but 0.00, and the warning names the days the
+// database's transactions run over, to pick a period from.
+void warnWhenNoTransactions(office::HostDatabase& database, const std::vector<std::string>& propertyCodes,
+                            const Period& period);
 
 }  // namespace brackwell::cli

@@ -16,7 +16,9 @@ public:
     // writes.
     void add(CLI::App& command, const std::string& report, const std::string& outputHelp);
 
+    // --output, to a file or (as "-") to standard output.
     bool toFile() const { return outputOption_->count() > 0; }
+    bool toStandardOutput() const { return toFile() && output_ == "-"; }
     const std::string& outputPath() const { return output_; }
     bool printing() const { return print_ || printerOption_->count() > 0; }
     const std::string& printer() const { return printer_; }

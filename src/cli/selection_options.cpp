@@ -1,10 +1,12 @@
 #include "cli/selection_options.h"
 
+#include <algorithm>
 #include <iostream>
 #include <optional>
 
 #include "cli/command_error.h"
 #include "cli/name_list.h"
+#include "office/owners.h"
 #include "statement/selection.h"
 
 namespace brackwell::cli {
@@ -71,26 +73,53 @@ std::vector<std::string> SelectionOptions::namedCodes() const {
     return *codes;
 }
 
-std::vector<std::string> SelectionOptions::codes(office::HostDatabase& database) const {
-    std::vector<std::string> codes;
+SelectionOptions::Selected SelectionOptions::ownersProperties(office::HostDatabase& database) const {
+    Selected selected;
+    std::vector<std::string> unknown;
+    for (const std::string& owner : owners_) {
+        std::vector<std::string> owned = database.propertyCodesOfOwners({owner});
+        if (!owned.empty()) {
+            selected.codes.insert(selected.codes.end(), owned.begin(), owned.end());
+        } else if (office::listOwners(database, {owner}).empty()) {
+            unknown.push_back(owner);
+        } else {
+            selected.ownersWithoutProperties.push_back(owner);
+        }
+    }
+    const std::vector<std::string>& idle = selected.ownersWithoutProperties;
+    std::vector<std::string> said;
+    if (!unknown.empty()) {
+        const bool comma = std::any_of(unknown.begin(), unknown.end(),
+                                       [](const std::string& code) { return code.find(',') != std::string::npos; });
+        said.push_back((unknown.size() > 1 ? "there are no owners " : "there is no owner ") + fewNames(unknown) +
+                       " in the database" +
+                       (comma ? " (separate owner codes with spaces: --owner A B, not --owner A,B)" : ""));
+    }
+    if (!idle.empty()) {
+        said.push_back((idle.size() > 1 ? "owners " : "owner ") + fewNames(idle) +
+                       (idle.size() > 1 ? " have" : " has") + " no properties");
+    }
+    if (selected.codes.empty()) {
+        std::string text;
+        for (const std::string& part : said) text += (text.empty() ? "" : "; ") + part;
+        throw UsageError(text + "; nothing to report (run 'brackwell list owners' for the owners and their codes)");
+    }
+    if (!unknown.empty()) std::cerr << "brackwell: warning: " << said.front() << "; left out\n";
+    if (!idle.empty()) std::cerr << "brackwell: warning: " << said.back() << "\n";
+    return selected;
+}
+
+SelectionOptions::Selected SelectionOptions::select(office::HostDatabase& database) const {
+    Selected selected;
+    std::vector<std::string>& codes = selected.codes;
     if (all_) {
         codes = database.propertyCodes();
         if (codes.empty()) throw RunFailure("the database holds no properties, so there is nothing to report");
+        for (const office::OwnerListing& owner : office::listOwners(database, {})) {
+            if (owner.properties == 0) selected.ownersWithoutProperties.push_back(owner.code);
+        }
     } else if (!owners_.empty()) {
-        std::vector<std::string> idle;
-        for (const std::string& owner : owners_) {
-            std::vector<std::string> owned = database.propertyCodesOfOwners({owner});
-            if (owned.empty()) idle.push_back(owner);
-            codes.insert(codes.end(), owned.begin(), owned.end());
-        }
-        if (codes.empty()) {
-            throw UsageError("no properties belong to the owner code" + std::string(idle.size() > 1 ? "s " : " ") +
-                             fewNames(idle) + "; check the codes (the owner table's code column)");
-        }
-        if (!idle.empty()) {
-            std::cerr << "brackwell: warning: " << (idle.size() > 1 ? "owners " : "owner ") << fewNames(idle)
-                      << (idle.size() > 1 ? " have" : " has") << " no properties\n";
-        }
+        selected = ownersProperties(database);
     } else {
         std::vector<std::string> named = namedCodes();
         office::HostDatabase::CodeMatch match = database.matchPropertyCodes(named);
@@ -111,7 +140,7 @@ std::vector<std::string> SelectionOptions::codes(office::HostDatabase& database)
                   << (ownerless.size() > 1 ? "s " : " ") << fewNames(ownerless)
                   << "; their properties are printed without the owner's name and address\n";
     }
-    return codes;
+    return selected;
 }
 
 }  // namespace brackwell::cli

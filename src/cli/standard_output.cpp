@@ -12,6 +12,11 @@
 namespace brackwell::cli {
 
 StandardOutput::StandardOutput() {
+    // Output that is not a terminal is kept until it is 64 KiB long, so that a command's
+    // usual output (its help among it) is written, or fails, at the end, where the reason
+    // for a failure is still known.
+    static char buffer[64 * 1024];
+    if (::isatty(STDOUT_FILENO) == 0) std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     struct stat status {};
     if (::fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return;
     // Only text added at the end is taken back: ">" and ">>" write there, whereas text

@@ -10,12 +10,14 @@
 #include "cli/data_location.h"
 #include "cli/date_arguments.h"
 #include "cli/jobs_option.h"
+#include "cli/name_list.h"
 #include "cli/period_options.h"
 #include "cli/presentation_options.h"
 #include "cli/selection_options.h"
 #include "data/query_helpers.h"
 #include "office/host_database.h"
 #include "office/owner_runner.h"
+#include "office/owner_summary.h"
 #include "office/owners.h"
 #include "office/parallel_statement.h"
 #include "office/per_owner.h"
@@ -39,9 +41,12 @@ struct StatementArguments {
     DataLocationOptions location;
     std::string home;
     std::string perOwner;
-    std::string format = "pdf";
+    std::string format;  // what --per-owner (default pdf) or --output - (default txt) writes
     bool force = false;
     bool keepGoing = false;
+    bool ownerSummary = false;
+    bool noOwnerSummary = false;
+    bool byteOrderMark = false;
     unsigned jobs = office::defaultJobs();
     // Which of the optional texts were given at all (an empty text is a choice too).
     CLI::Option* fromTextOption = nullptr;
@@ -55,7 +60,11 @@ office::StatementRequest request(const StatementArguments& args) {
     office::StatementRequest request;
     request.allGroups = args.allGroups;
     request.layout = args.layout;
-    if (args.presentation.toFile()) {
+    request.csvByteOrderMark = args.byteOrderMark;
+    if (args.presentation.toStandardOutput()) {
+        request.presentation = office::Presentation::StandardOutput;
+        request.outputFormat = args.format.empty() ? "txt" : args.format;
+    } else if (args.presentation.toFile()) {
         request.presentation = office::Presentation::File;
         request.outputPath = args.presentation.outputPath();
     } else if (args.presentation.printing()) {
@@ -63,6 +72,27 @@ office::StatementRequest request(const StatementArguments& args) {
         request.printerQueue = args.presentation.printer();
     }
     return request;
+}
+
+// Whether the run writes CSV: to a .csv file, to standard output, or as per-owner files.
+bool writesCsv(const StatementArguments& args, const office::StatementRequest& statement) {
+    if (args.perOwnerOption->count() > 0) return args.format == "csv";
+    if (statement.presentation == office::Presentation::StandardOutput) return statement.outputFormat == "csv";
+    return statement.presentation == office::Presentation::File && isCsv(statement.outputPath);
+}
+
+// "wrote 489 statements for 489 of 500 owners and index.csv in DIR; 11 owners have no
+// properties: A, B, ...", or, when every owner has a statement, "wrote 3 statements and
+// index.csv in DIR".
+std::string perOwnerResult(const std::string& folder, std::size_t statements,
+                           const std::vector<std::string>& ownersWithoutProperties) {
+    const std::size_t idle = ownersWithoutProperties.size();
+    std::string text = "wrote " + std::to_string(statements) + (statements == 1 ? " statement" : " statements");
+    if (idle > 0) text += " for " + std::to_string(statements) + " of " + std::to_string(statements + idle) + " owners";
+    text += " and index.csv in " + folder;
+    if (idle == 0) return text;
+    return text + "; " + (idle == 1 ? "1 owner has" : std::to_string(idle) + " owners have") +
+           " no properties: " + fewNames(ownersWithoutProperties);
 }
 
 // The run over the database, once the arguments are known to be good.
@@ -78,22 +108,45 @@ void runOnDatabase(const StatementArguments& args, office::StatementRequest& sta
     statement.dateTo = period.to;
     statement.fromText = args.fromTextOption->count() > 0 ? args.fromText : longDate(period.from);
     statement.toText = args.toTextOption->count() > 0 ? args.toText : longDate(period.to);
-    std::vector<std::string> codes = args.selection.codes(database);
+    const SelectionOptions::Selected selected = args.selection.select(database);
+    const std::vector<std::string>& codes = selected.codes;
+    warnWhenNoTransactions(database, codes, period);
     statement.propertyCount = codes.size();
     statement.notices = database.notices();
+    const bool csv = writesCsv(args, statement);
+    // Owner summaries, and for the pages the disbursements they show.
+    auto summaries = [&](std::size_t minimumProperties, const std::vector<office::OwnerProperties>& owners) {
+        office::OwnerSummaries wanted{minimumProperties, {}};
+        if (!csv) wanted.disbursements = office::readDisbursements(database, owners, period.from, period.to);
+        return wanted;
+    };
     if (args.perOwnerOption->count() > 0) {
-        office::PerOwnerOptions options{args.perOwner, args.format, args.force, args.keepGoing, args.jobs,
-                                        database.file()};
-        const std::string written = office::writePerOwner(statement, office::ownersOf(database, codes), options);
-        std::cerr << "brackwell: wrote " << written << "\n";
+        const std::vector<office::OwnerProperties> owners = office::ownersOf(database, codes);
+        office::PerOwnerOptions options{args.perOwner, args.format.empty() ? "pdf" : args.format, args.force,
+                                        args.keepGoing, args.jobs, database.file(), std::nullopt};
+        if (!args.noOwnerSummary) options.summaries = summaries(args.ownerSummary ? 1 : 2, owners);
+        const std::string folder = office::writePerOwner(statement, owners, options);
+        std::cerr << "brackwell: " << perOwnerResult(folder, owners.size(), selected.ownersWithoutProperties) << "\n";
         return;
     }
     std::vector<std::string> written;
-    if (statement.presentation == office::Presentation::File && isCsv(statement.outputPath)) {
-        written = office::writeStatementCsv(statement, office::ownersOf(database, codes), args.jobs);
-    } else if (statement.presentation == office::Presentation::File && args.jobsOption->count() > 0 && args.jobs > 1) {
-        // With --jobs a file of every owner's statements is built on that many threads.
-        written = office::runStatementInParallel(statement, office::ownersOf(database, codes), args.jobs);
+    if (csv || args.ownerSummary || (statement.presentation == office::Presentation::File &&
+                                     args.jobsOption->count() > 0 && args.jobs > 1)) {
+        // Built owner by owner on worker threads: the CSV, the owner summaries, or --jobs.
+        const std::vector<office::OwnerProperties> owners = office::ownersOf(database, codes);
+        std::optional<office::OwnerSummaries> wanted;
+        if (args.ownerSummary) wanted = summaries(1, owners);
+        const office::OwnerSummaries* covered = wanted ? &*wanted : nullptr;
+        if (csv && statement.presentation == office::Presentation::StandardOutput) {
+            pagewright::InterruptWatch interrupts;
+            const std::string text = office::statementCsv(statement, owners, args.jobs, covered);
+            if (interrupts.interrupted()) throw RunCancelled(office::cancelMessage(0, 0, statement.presentation));
+            office::writeToStandardOutput(text);
+        } else if (csv) {
+            written = office::writeStatementCsv(statement, owners, args.jobs, covered);
+        } else {
+            written = office::runStatementInParallel(statement, owners, args.jobs, covered);
+        }
     } else {
         // --select reaches the component as it was given, once it is known to be a list.
         const std::string* select = args.selection.selectText();
@@ -110,6 +163,32 @@ void runOnDatabase(const StatementArguments& args, office::StatementRequest& sta
     for (const std::string& file : written) std::cerr << "brackwell: wrote " << file << "\n";
 }
 
+// A UsageError for options that go only with others: --format, --bom and the owner
+// summary switches.
+void checkCombinations(const StatementArguments& args, const office::StatementRequest& statement) {
+    const bool perOwner = args.perOwnerOption->count() > 0;
+    const bool standardOutput = statement.presentation == office::Presentation::StandardOutput;
+    if (!args.format.empty() && !perOwner && !standardOutput) {
+        throw UsageError("--format says what --per-owner DIR or --output - writes; with --output FILE the file's "
+                         "extension says what to write");
+    }
+    if (standardOutput && (args.format == "pdf" || args.format == "png")) {
+        throw UsageError("--output - writes csv, json or txt to standard output (--format); " +
+                         std::string(args.format == "pdf" ? "a PDF" : "PNG pages") +
+                         " must go to a file: give --output statement." + args.format);
+    }
+    if (args.byteOrderMark && !perOwner && !writesCsv(args, statement)) {
+        throw UsageError("--bom marks CSV for spreadsheet programs; it goes with --output FILE.csv, --format csv "
+                         "or --per-owner (whose index.csv it marks)");
+    }
+    if (args.noOwnerSummary && !perOwner) {
+        throw UsageError("--no-owner-summary leaves the owner summary out of --per-owner files; other runs add it "
+                         "only with --owner-summary");
+    }
+    if (args.noOwnerSummary && args.ownerSummary)
+        throw UsageError("--owner-summary and --no-owner-summary cannot be combined; give one of them");
+}
+
 void run(const StatementArguments& args) {
     args.selection.check();
     std::vector<std::pair<bool, const char*>> presentations = args.presentation.choices();
@@ -117,6 +196,7 @@ void run(const StatementArguments& args) {
     requireAtMostOne(presentations, "presentation");
     args.period.check();
     office::StatementRequest statement = request(args);
+    checkCombinations(args, statement);
     if (args.homeOption->count() > 0) office::useHome(args.home);
 
     // Watched from here on, so that an interrupt while the database is opened cancels too.
@@ -155,18 +235,21 @@ void addStatementCommand(CLI::App& app) {
     command->add_flag("--all-groups", args->allGroups, "List the non-taxable income and expense groups too");
     args->presentation.add(*command, "statement",
                            "Write to FILE; its extension says what: .pdf, .png (NAME-0001.png ..., a file per "
-                           "page), .json, .txt, .csv (a line per printed line, for spreadsheets)");
+                           "page), .json, .txt, .csv (a record per printed line and total, for spreadsheets); "
+                           "- writes to standard output (--format csv, json or txt, default txt)");
     args->perOwnerOption =
         command
             ->add_option("--per-owner", args->perOwner,
-                         "Write a statement per owner into DIR, named from the owner's code, with DIR/index.csv "
-                         "listing each owner's file, pages and figures")
+                         "Write a statement per owner into DIR, named from the owner's code (that of an owner with "
+                         "more than one property ends with the owner summary), with DIR/index.csv listing each "
+                         "owner's file, pages and figures")
             ->type_name("DIR");
-    command->add_option("--format", args->format, "What --per-owner writes: pdf, png, json, txt or csv")
+    command
+        ->add_option("--format", args->format,
+                     "What --per-owner writes (pdf, png, json, txt or csv; default pdf), or --output - (csv, json "
+                     "or txt; default txt)")
         ->type_name("FORMAT")
-        ->check(CLI::IsMember(office::perOwnerFormats()))
-        ->needs(args->perOwnerOption)
-        ->capture_default_str();
+        ->check(CLI::IsMember(office::perOwnerFormats()));
     command->add_flag("--force", args->force,
                       "Let --per-owner write into a folder that is not empty, replacing only the files it writes")
         ->needs(args->perOwnerOption);
@@ -174,6 +257,15 @@ void addStatementCommand(CLI::App& app) {
                       "Let --per-owner write the owners whose statements succeed when others fail; those that failed "
                       "are listed, and the command exits 1")
         ->needs(args->perOwnerOption);
+    command->add_flag("--owner-summary", args->ownerSummary,
+                      "Add each owner's summary page after the owner's properties: a line per property, the "
+                      "owner's totals and what was paid to the owner (a CSV gets the owner's total records); "
+                      "with --per-owner, for every owner");
+    command->add_flag("--no-owner-summary", args->noOwnerSummary,
+                      "Leave out the summary page that --per-owner files of owners with more than one property "
+                      "end with");
+    command->add_flag("--bom", args->byteOrderMark,
+                      "Begin CSV files with a UTF-8 byte-order mark, which spreadsheet programs read as UTF-8");
     args->jobsOption = addJobsOption(*command, args->jobs);
     args->location.add(*command);
     args->homeOption =
@@ -191,7 +283,8 @@ void addStatementCommand(CLI::App& app) {
         "  brackwell statement --from 2025-04-01 --to 2026-03-31 --all --data brackwell-demo --output statement.pdf\n"
         "  brackwell statement --from 2025-04-01 --to 2026-03-31 --all --per-owner statements --format pdf\n"
         "  brackwell statement --from 2025-04-01 --to 2025-06-30 --owner HARWOOD --preview\n"
-        "  brackwell statement --from 2025-04-01 --to 2026-03-31 --property HW01 HW02 --printer office");
+        "  brackwell statement --from 2025-04-01 --to 2026-03-31 --property HW01 HW02 --printer office\n"
+        "  brackwell statement --year 2026 --all --owner-summary --output - --format csv > lines.csv");
     command->callback([args] { run(*args); });
 }
 

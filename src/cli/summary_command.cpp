@@ -40,6 +40,8 @@ struct SummaryArguments {
     PresentationOptions presentation;
     DataLocationOptions location;
     std::string home;
+    std::string format;  // what --output - writes
+    bool byteOrderMark = false;
     unsigned jobs = office::defaultJobs();
     CLI::Option* homeOption = nullptr;
 };
@@ -53,6 +55,8 @@ void present(const SummaryArguments& args, const std::vector<office::OwnerFigure
     if (staged) {
         options.destination = office::destinationFor(args.presentation.outputPath());
         options.outputPath = staged->stagingPath();
+    } else if (args.presentation.toStandardOutput()) {
+        options.destination = pagewright::destination::kMemory;
     } else if (args.presentation.printing()) {
         options.destination = destination::kPrinter;
         options.printerQueue = args.presentation.printer();
@@ -65,17 +69,12 @@ void present(const SummaryArguments& args, const std::vector<office::OwnerFigure
     build();
     if (staged) {
         engine.flush();
-        return;
+    } else if (args.presentation.toStandardOutput()) {
+        office::writeToStandardOutput(engine, args.format.empty() ? "txt" : args.format);
+    } else {
+        office::presentReport(engine, build);
+        office::tellPrintJobs(engine, "the summary");
     }
-    engine.subscribePrintToPrinterButton([&] {
-        engine.Destination(destination::kPrinter);
-        build();
-        engine.Show();
-    });
-    engine.Show();
-    while (!engine.Finished()) Pause(1);
-    for (const pagewright::PrintJob& job : engine.printJobs())
-        std::cerr << "brackwell: the printer queue " << job.queue << " took the summary as job " << job.id << "\n";
 }
 
 void run(const SummaryArguments& args) {
@@ -86,21 +85,30 @@ void run(const SummaryArguments& args) {
     office::checkLayout(args.layout);
     office::checkLayout("owner");
     const std::string& output = args.presentation.outputPath();
-    const bool csv = args.presentation.toFile() && isCsv(output);
-    if (args.presentation.toFile() && !csv) office::destinationFor(output);
+    const bool toStandardOutput = args.presentation.toStandardOutput();
+    const bool toFile = args.presentation.toFile() && !toStandardOutput;
+    if (!args.format.empty() && !toStandardOutput) {
+        throw UsageError("--format says what --output - writes; with --output FILE the file's extension says what "
+                         "to write");
+    }
+    const bool csv = toStandardOutput ? args.format == "csv" : toFile && isCsv(output);
+    if (args.byteOrderMark && !csv)
+        throw UsageError("--bom marks CSV for spreadsheet programs; it goes with --output FILE.csv or --format csv");
+    if (toFile && !csv) office::destinationFor(output);
 
     std::unique_ptr<RunScope> scope = args.location.scope();
     office::HostDatabase database = office::HostDatabase::open(args.location.remedy());
     database.requireTables(office::kStatementTables);
-    if (args.presentation.toFile()) office::refuseOutputOverDatabase(output, database.file());
+    if (toFile) office::refuseOutputOverDatabase(output, database.file());
     const Period period = args.period.resolve(
         args.period.needsYearEndMonth() ? database.validYearEndMonth("give the period with --from and --to") : 0);
-    const std::vector<std::string> codes = args.selection.codes(database);
+    const std::vector<std::string> codes = args.selection.select(database).codes;
+    warnWhenNoTransactions(database, codes, period);
     // Held until the output is in place, so that an interrupt after the statements were
     // built still writes nothing.
     pagewright::InterruptWatch interrupts;
     std::optional<office::StagedOutput> staged;
-    if (args.presentation.toFile()) staged.emplace(output);
+    if (toFile) staged.emplace(output);
 
     office::StatementRequest request;
     request.dateFrom = period.from;
@@ -112,9 +120,14 @@ void run(const SummaryArguments& args) {
     request.notices = database.notices();
     const std::vector<office::OwnerFigures> figures =
         office::statementFigures(request, office::ownersOf(database, codes), args.jobs);
+    if (toStandardOutput && interrupts.interrupted())
+        throw RunCancelled("cancelled after every owner's statement was built; nothing was written");
     try {
-        if (csv) {
-            pagewright::writeFileAtomically(staged->stagingPath(), office::summaryCsv(figures, args.byProperty));
+        if (csv && toStandardOutput) {
+            office::writeToStandardOutput(office::summaryCsv(figures, args.byProperty, args.byteOrderMark));
+        } else if (csv) {
+            pagewright::writeFileAtomically(staged->stagingPath(),
+                                            office::summaryCsv(figures, args.byProperty, args.byteOrderMark));
         } else {
             present(args, figures, request, staged);
         }
@@ -144,7 +157,12 @@ void addSummaryCommand(CLI::App& app) {
         ->capture_default_str();
     args->presentation.add(*command, "summary",
                            "Write to FILE; its extension says what: .pdf, .png (NAME-0001.png ..., a file per page), "
-                           ".json, .txt, .csv");
+                           ".json, .txt, .csv; - writes to standard output (--format csv, json or txt, default txt)");
+    command->add_option("--format", args->format, "What --output - writes: csv, json or txt (default txt)")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({"csv", "json", "txt"}));
+    command->add_flag("--bom", args->byteOrderMark,
+                      "Begin the CSV with a UTF-8 byte-order mark, which spreadsheet programs read as UTF-8");
     args->location.add(*command);
     args->homeOption =
         command->add_option("--home", args->home, "The component's folder, where the layouts are")->type_name("DIR");

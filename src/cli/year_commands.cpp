@@ -14,6 +14,7 @@
 #include "cli/data_location.h"
 #include "cli/date_arguments.h"
 #include "cli/run_scope.h"
+#include "core/number_format.h"
 #include "core/ole_date.h"
 #include "core/variant.h"
 #include "office/error_text.h"
@@ -64,6 +65,7 @@ struct DepreciationArguments {
     int year = 0;
     CLI::Option* yearOption = nullptr;
     bool schedule = false;
+    bool exact = false;
     YearEndMonthOption yearEnd;
 };
 
@@ -89,11 +91,8 @@ void readAmounts(DepreciationArguments& args) {
     args.rate = static_cast<float>(*rate);
 }
 
-std::string cents(double amount) {
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.2f", amount);
-    return buffer;
-}
+// An amount as the statement prints it: two decimals, rounded as its "0.00" format rounds.
+std::string cents(double amount) { return formatAmount(amount, '.'); }
 
 // The financial-year number of the year of purchase: the calendar year it ends in.
 int firstYear(double purchase, int yearEndMonth) {
@@ -127,8 +126,9 @@ bool workedOut(const DepreciationArguments& args, double purchase, int year, int
 
 void printYear(const DepreciationArguments& args, double purchase, int yearEndMonth) {
     YearFigures figures = figuresOf(args, purchase, args.year, yearEndMonth);
-    std::cout << "opening " << text::fromDouble(figures.opening) << "\n"
-              << "depreciation " << text::fromDouble(figures.depreciation) << "\n";
+    auto shown = [&](double amount) { return args.exact ? text::fromDouble(amount) : cents(amount); };
+    std::cout << "opening " << shown(figures.opening) << "\n"
+              << "depreciation " << shown(figures.depreciation) << "\n";
     if (args.cost == 0 || args.rate == 0) return;
     const int first = firstYear(purchase, yearEndMonth);
     if (args.year < first) {
@@ -211,16 +211,20 @@ void addDepreciationCommand(CLI::App& app) {
     args->yearOption = command
                            ->add_option("--year", args->year,
                                         "Financial year N, numbered as --year-end-month says: print the opening "
-                                        "value and the year's depreciation with every digit")
+                                        "value and the year's depreciation as the statement prints amounts")
                            ->type_name("N")
                            ->check(CLI::Range(1, 9999))
                            ->excludes(schedule);
+    command
+        ->add_flag("--exact", args->exact,
+                   "With --year: print every digit the amounts hold (the shortest form that reads back the same)")
+        ->needs(args->yearOption);
     args->yearEnd.add(*command);
     command->footer(
         "Examples:\n"
         "  brackwell depreciation --purchase 2004-06-15 --cost 10000 --rate 10 --method SL --year 2006 "
         "--year-end-month 3\n"
-        "  opening 9166.666641235352\n  depreciation 1000.0000305175781\n\n"
+        "  opening 9166.67\n  depreciation 1000.00\n\n"
         "  brackwell depreciation --purchase 2004-06-15 --cost 10000 --rate 10 --method DV --schedule "
         "--year-end-month 3");
     command->callback([args] {

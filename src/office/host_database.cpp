@@ -15,22 +15,33 @@ namespace brackwell::office {
 namespace {
 
 // What the "Start ADO" report box says ("General Errors...", then "number - description"),
-// as "description (error number)".
-std::string reportedProblem(const std::vector<ShownBox>& boxes) {
+// as "description (error number)", and the number.
+struct Problem {
+    std::string text = "the database could not be opened";
+    long number = 0;
+};
+
+Problem reportedProblem(const std::vector<ShownBox>& boxes) {
     static const std::string leadIn = "General Errors...";
     for (const ShownBox& box : boxes) {
         if (box.title != "Start ADO") continue;
         std::string text = oneLine(box.text);
         if (text.compare(0, leadIn.size(), leadIn) == 0) text.erase(0, text.find_first_not_of("; ", leadIn.size()));
         std::size_t dash = text.find(" - ");
-        if (dash != std::string::npos && dash > 0 && text.find_first_not_of("-0123456789") == dash) {
+        if (dash != std::string::npos && dash > 0 && dash < 12 && text.find_first_not_of("-0123456789") == dash) {
             std::string description = text.substr(dash + 3);
             while (!description.empty() && description.back() == '.') description.pop_back();
-            return description + " (error " + text.substr(0, dash) + ")";
+            return Problem{description + " (error " + text.substr(0, dash) + ")", std::stol(text.substr(0, dash))};
         }
-        return text;
+        return Problem{text, 0};
     }
-    return "the database could not be opened";
+    return Problem{};
+}
+
+// Whether the file was found and what is wrong lies in the file itself (damaged, or no
+// database at all): how it was found then says nothing more.
+bool isTheFilesOwn(const Problem& problem) {
+    return problem.number == dao::errors::kUnrecognizedFormat || problem.number == dao::errors::kCannotRead;
 }
 
 std::string lowerCase(std::string text) {
@@ -52,8 +63,9 @@ HostDatabase HostDatabase::open(const std::string& remedy) {
     if (!opened || !dataModule().dbMain) {
         // The component's account of what it tried: the data folder, or the networked
         // location and the fallback.
-        const std::string tried = oneLine(dataModule().sConnectStatus);
-        throw RunFailure("cannot open the database: " + reportedProblem(boxes) +
+        const Problem problem = reportedProblem(boxes);
+        const std::string tried = isTheFilesOwn(problem) ? std::string() : oneLine(dataModule().sConnectStatus);
+        throw RunFailure("cannot open the database: " + problem.text +
                          (tried.empty() ? "" : "; what was tried: " + tried) + ". " + remedy);
     }
     // A networked location that could not be reached is no failure, but the user is told.
@@ -134,6 +146,22 @@ std::vector<std::string> HostDatabase::ownersWithoutRow(const std::vector<std::s
     return firstColumn("select distinct ownercode from property where Code in " + SqlList(propertyCodes) +
                        " and ownercode is not null and ownercode not in (select code from owner where code is not "
                        "null) order by ownercode");
+}
+
+bool HostDatabase::hasTransactions(const std::vector<std::string>& propertyCodes, double from, double to) {
+    const std::string where = " where [date] >= " + SqlDate(from) + " and [date] <= " + SqlDate(to) +
+                              " and [Property Code] in " + SqlList(propertyCodes);
+    const std::vector<std::vector<Variant>> found =
+        rows("select exists (select 1 from revenues" + where + ") or exists (select 1 from expenses" + where + ")");
+    return !found.empty() && !found.front().front().isNull() && found.front().front().toDouble() != 0;
+}
+
+std::optional<std::pair<double, double>> HostDatabase::transactionDays() {
+    const std::vector<std::vector<Variant>> span = rows(
+        "select min(first), max(last) from (select min([date]) as first, max([date]) as last from revenues "
+        "union all select min([date]), max([date]) from expenses)");
+    if (span.empty() || span.front()[0].isNull() || span.front()[1].isNull()) return std::nullopt;
+    return std::make_pair(span.front()[0].toDouble(), span.front()[1].toDouble());
 }
 
 bool HostDatabase::hasOptionsRow() {

@@ -4,6 +4,7 @@
 // selection names, owners missing from the owner table, and the options row.
 
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ public:
     CodeMatch matchPropertyCodes(const std::vector<std::string>& codes);
     // The owner codes of these properties that have no row in the owner table, in code order.
     std::vector<std::string> ownersWithoutRow(const std::vector<std::string>& propertyCodes);
+    // Whether any of the properties has an income or expense row dated from `from` to `to`
+    // (whole days, as the statement takes them).
+    bool hasTransactions(const std::vector<std::string>& propertyCodes, double from, double to);
+    // The first and last days of the income and expense rows; nullopt when there are none.
+    std::optional<std::pair<double, double>> transactionDays();
     // Whether the options table holds a row.
     bool hasOptionsRow();
     // The year-end month of the options row; nullopt when there is no row or no value.

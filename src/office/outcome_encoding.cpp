@@ -12,7 +12,7 @@ static_assert(sizeof(StatementLine) == 2 * sizeof(std::string) + 2 * sizeof(std:
               "StatementLine changed: send its new fields");
 static_assert(sizeof(StatementFigures) == 5 * sizeof(Cents), "StatementFigures changed: send its new fields");
 static_assert(sizeof(PropertyStatement) ==
-                  3 * sizeof(std::string) + sizeof(std::vector<StatementLine>) + sizeof(StatementFigures),
+                  5 * sizeof(std::string) + sizeof(std::vector<StatementLine>) + sizeof(StatementFigures),
               "PropertyStatement changed: send its new fields");
 
 void appendCents(std::string& bytes, Cents amount) { appendNumber(bytes, static_cast<std::uint64_t>(amount.value)); }
@@ -70,6 +70,8 @@ void appendOutcome(std::string& bytes, const OwnerOutcome& outcome) {
         appendText(bytes, property.propertyCode);
         appendText(bytes, property.propertyAddress);
         appendText(bytes, property.ownerName);
+        appendText(bytes, property.dateRange);
+        appendText(bytes, property.logo);
         appendNumber(bytes, property.lines.size());
         for (const StatementLine& line : property.lines) {
             appendNumber(bytes, static_cast<std::uint64_t>(line.block));
@@ -99,10 +101,12 @@ OwnerOutcome readOutcome(ByteReader& bytes) {
         property.propertyCode = bytes.text();
         property.propertyAddress = bytes.text();
         property.ownerName = bytes.text();
+        property.dateRange = bytes.text();
+        property.logo = bytes.text();
         property.lines.resize(bytes.count());
         for (StatementLine& line : property.lines) {
             const std::uint64_t block = bytes.number();
-            if (block > static_cast<std::uint64_t>(Block::NetAfterDepreciation))
+            if (block > static_cast<std::uint64_t>(Block::Depreciation))
                 throw EncodingError("no block is numbered " + std::to_string(block));
             line.block = static_cast<Block>(block);
             line.accountCode = bytes.text();

@@ -92,12 +92,18 @@ std::vector<OwnerOutcome> buildBatch(const OwnerJob& job, const std::vector<Owne
         built[i - batch.first] = true;
         std::shared_ptr<pagewright::Engine> ended = std::move(engine);
         if (!ended) return;
+        const bool summary = job.summaries && job.summaries->covers(owners[i]);
+        if (job.readStatement || summary)
+            outcome.statement = readStatement(*ended, platform::locale().decimalSeparator);
+        if (summary && stillClean()) {
+            appendOwnerSummary(*ended, ownerFigures(owners[i].code, outcome.statement),
+                               job.summaries->paidTo(i));
+        }
         // The export is written now, while the run still holds the engine, so that a
         // failure to write it is told.
         if (stillClean()) ended->flush();
         outcome.pages = ended->pageCount();
-        if (job.readStatement)
-            outcome.statement = readStatement(*ended, platform::locale().decimalSeparator);
+        if (!job.readStatement) outcome.statement.clear();
         if (job.keepEngine) outcome.engine = ended;
         if (job.afterBuild && stillClean()) job.afterBuild(i, outcome);
     };
@@ -247,10 +253,20 @@ std::size_t runOwners(const std::vector<OwnerProperties>& owners, const OwnerJob
     return taken;
 }
 
-OwnerRunChecks::OwnerRunChecks(const std::vector<OwnerProperties>& owners, std::string nothingWritten, bool keepGoing)
-    : owners_(owners), nothingWritten_(std::move(nothingWritten)), keepGoing_(keepGoing) {
-    for (const OwnerProperties& owner : owners) totalProperties_ += owner.properties.size();
+std::size_t OwnerRunChecks::propertiesOf(const std::vector<OwnerProperties>& owners) {
+    std::size_t properties = 0;
+    for (const OwnerProperties& owner : owners) properties += owner.properties.size();
+    return properties;
 }
+
+OwnerRunChecks::OwnerRunChecks(const std::vector<OwnerProperties>& owners, std::string nothingWritten,
+                               bool countOwners, bool keepGoing)
+    : owners_(owners),
+      nothingWritten_(std::move(nothingWritten)),
+      countOwners_(countOwners),
+      totalProperties_(propertiesOf(owners)),
+      progress_(totalProperties_, countOwners ? owners.size() : 0),
+      keepGoing_(keepGoing) {}
 
 bool OwnerRunChecks::take(std::size_t index, const OwnerOutcome& outcome) {
     for (const ShownBox& box : outcome.boxes) platform::showMessageBox(box.text, box.title);
@@ -263,13 +279,14 @@ bool OwnerRunChecks::take(std::size_t index, const OwnerOutcome& outcome) {
         failed_.push_back({index, outcome.failure.empty()
                                       ? reportedProblems(outcome.boxes.size(), outcome.boxes.size())
                                       : "the statement failed: " + outcome.failure});
+        progress_.ownerDone();
         return true;
     }
     if (outcome.failed()) {
         failure_ = outcome.failure.empty() ? std::string() : "the statement failed: " + outcome.failure;
         return false;
     }
-    propertiesDone_ += owners_[index].properties.size();
+    progress_.ownerDone();
     return true;
 }
 
@@ -286,9 +303,13 @@ std::string ownerWhere(const std::vector<OwnerProperties>& owners, std::size_t i
 void OwnerRunChecks::finish(std::size_t taken) const {
     const std::string total = std::to_string(owners_.size());
     if (cancelled_) {
-        throw RunCancelled("cancelled after " + std::to_string(stoppedAt_) + " of " + total + " owners (" +
-                           std::to_string(propertiesDone_) + " of " + std::to_string(totalProperties_) +
-                           " properties); " + nothingWritten_);
+        // Every property was built: what was left was drawing the owners' files.
+        if (countOwners_ && progress_.done() >= totalProperties_) {
+            throw RunCancelled("cancelled while the owners' files were drawn (all " +
+                               std::to_string(totalProperties_) + " properties built, the files of " +
+                               std::to_string(stoppedAt_) + " of " + total + " owners done); " + nothingWritten_);
+        }
+        throw RunCancelled("cancelled after " + progress_.counted() + "; " + nothingWritten_);
     }
     if (taken == 0 || keepGoing_ || (failure_.empty() && shown_.count() == 0)) return;
     const std::string where = ownerWhere(owners_, stoppedAt_);

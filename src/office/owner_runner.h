@@ -15,7 +15,9 @@
 
 #include "component/engine_factory.h"
 #include "office/message_box_watch.h"
+#include "office/owner_summary.h"
 #include "office/owners.h"
+#include "office/progress_engine.h"
 #include "office/statement_host.h"
 #include "office/statement_lines.h"
 
@@ -47,6 +49,9 @@ struct OwnerJob {
     // One run of the component an owner rather than one for many: what ends or spoils a
     // run then belongs to that owner alone, and the owners after it are still built.
     bool ownerByOwner = false;
+    // When given, the owners it covers get their summary after their last property, in
+    // their engine, before its export is written.
+    const OwnerSummaries* summaries = nullptr;
     // Runs on the worker after a build that failed in no way, such as to write a file
     // from the statement read back; what it raises fails the owner's outcome.
     std::function<void(std::size_t, OwnerOutcome&)> afterBuild;
@@ -72,13 +77,16 @@ std::size_t runOwners(const std::vector<OwnerProperties>& owners, const OwnerJob
 // The number of workers --jobs gives by default: one a processor.
 unsigned defaultJobs();
 
-// Watches a run of owners' statements from the calling thread: shows each outcome's
-// message boxes on standard error as they come in owner order (a box seen before is only
-// counted), and tells how the run ended. With `keepGoing` an owner's failure is noted and
-// the run goes on.
+// Watches a run of owners' statements from the calling thread: shows the progress line,
+// shows each outcome's message boxes on standard error as they come in owner order (a box
+// seen before is only counted), and tells how the run ended. With `keepGoing` an owner's
+// failure is noted and the run goes on. Make it after the report engine is registered.
 class OwnerRunChecks {
 public:
-    OwnerRunChecks(const std::vector<OwnerProperties>& owners, std::string nothingWritten, bool keepGoing = false);
+    // `countOwners`: the progress line and the cancel message count owners besides
+    // properties, for a run whose owners each get files of their own.
+    OwnerRunChecks(const std::vector<OwnerProperties>& owners, std::string nothingWritten, bool countOwners = false,
+                   bool keepGoing = false);
 
     // Shows the outcome's boxes; false when it ends the run (a cancel, or a failure unless
     // the run keeps going).
@@ -98,12 +106,15 @@ public:
     std::string failedList() const;
 
 private:
+    static std::size_t propertiesOf(const std::vector<OwnerProperties>& owners);
+
     const std::vector<OwnerProperties>& owners_;
     std::string nothingWritten_;
+    bool countOwners_;
+    std::size_t totalProperties_;
+    ProgressDisplay progress_;
     MessageBoxWatch shown_{MessageBoxWatch::Mode::Show};
     std::uintmax_t logSizeBefore_ = errorLogSize();
-    std::size_t propertiesDone_ = 0;
-    std::size_t totalProperties_ = 0;
     std::size_t stoppedAt_ = 0;
     bool cancelled_ = false;
     std::string failure_;

@@ -20,6 +20,12 @@ std::string restrictedTo(const std::string& column, const std::vector<std::strin
 
 }  // namespace
 
+std::string foldedCode(const std::string& code) {
+    std::string folded = code;
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded;
+}
+
 bool sameCode(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));

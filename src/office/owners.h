@@ -44,5 +44,7 @@ std::vector<PropertyListing> listProperties(HostDatabase& database, const std::v
 
 // Whether two codes are the same as the database compares them (ASCII letters in any case).
 bool sameCode(const std::string& a, const std::string& b);
+// The code with its ASCII letters in lower case: the same for codes that are the same.
+std::string foldedCode(const std::string& code);
 
 }  // namespace brackwell::office

@@ -7,7 +7,6 @@
 #include "office/error_text.h"
 #include "office/owner_file_names.h"
 #include "office/owner_runner.h"
-#include "office/progress_engine.h"
 #include "office/run_error.h"
 #include "office/staged_folder.h"
 #include "office/statement_csv.h"
@@ -25,10 +24,8 @@ namespace fs = std::filesystem;
 constexpr const char* kIndexName = "index.csv";
 
 struct IndexEntry {
-    std::string ownerName;
     int pages = 0;
-    std::size_t properties = 0;
-    StatementFigures figures;
+    OwnerFigures figures;
 };
 
 std::int32_t destinationOf(const std::string& format) {
@@ -65,19 +62,21 @@ std::vector<OwnerFiles> filesWritten(const fs::path& folder, const std::vector<s
 }
 
 // The index of the owners whose statements were written.
-std::string indexText(const std::vector<OwnerProperties>& owners, const std::vector<IndexEntry>& entries,
-                      const std::vector<std::vector<std::string>>& names, const std::vector<bool>& written) {
-    std::string text;
+std::string indexText(const StatementRequest& request, const std::vector<OwnerProperties>& owners,
+                      const std::vector<IndexEntry>& entries, const std::vector<std::vector<std::string>>& names,
+                      const std::vector<bool>& written) {
+    std::string text = pagewright::csvStart(request.csvByteOrderMark);
     pagewright::appendCsvRecord(text, {"owner code", "owner name", "file", "pages", "properties", "total income",
                                        "total expenses", "net profit", "depreciation", "net after depreciation"});
     for (std::size_t i = 0; i < owners.size(); ++i) {
         if (!written[i]) continue;
         const IndexEntry& entry = entries[i];
+        const StatementFigures& total = entry.figures.total;
         pagewright::appendCsvRecord(
-            text, {owners[i].code, entry.ownerName, names[i].empty() ? std::string() : names[i].front(),
-                   std::to_string(entry.pages), std::to_string(entry.properties), plainAmount(entry.figures.income),
-                   plainAmount(entry.figures.expenses), plainAmount(entry.figures.netProfit),
-                   plainAmount(entry.figures.depreciation), plainAmount(entry.figures.netAfterDepreciation)});
+            text, {owners[i].code, entry.figures.name, names[i].empty() ? std::string() : names[i].front(),
+                   std::to_string(entry.pages), std::to_string(entry.figures.properties.size()),
+                   plainAmount(total.income), plainAmount(total.expenses), plainAmount(total.netProfit),
+                   plainAmount(total.depreciation), plainAmount(total.netAfterDepreciation)});
     }
     return text;
 }
@@ -92,6 +91,8 @@ const std::vector<std::string>& perOwnerFormats() {
 std::string writePerOwner(const StatementRequest& request, const std::vector<OwnerProperties>& owners,
                           const PerOwnerOptions& options) {
     checkLayout(request.layout);
+    const bool csv = options.format == "csv";
+    if (options.summaries && !csv) checkLayout(kOwnerSummaryLayout);
     const std::int32_t destination = destinationOf(options.format);
     // Held until the files are in place, so that an interrupt after the last owner still
     // writes nothing.
@@ -123,13 +124,16 @@ std::string writePerOwner(const StatementRequest& request, const std::vector<Own
         if (destination != pagewright::destination::kMemory) engine.outputPath = fileOf(i).string();
         return engine;
     };
-    if (options.format == "csv") {
+    if (csv) {
         job.afterBuild = [&](std::size_t i, OwnerOutcome& outcome) {
             std::string text;
-            appendStatementCsvHeader(text);
-            appendStatementCsv(text, owners[i].code, outcome.statement);
+            appendStatementCsvHeader(text, request);
+            appendStatementCsv(text, request, owners[i].code, outcome.statement,
+                               options.summaries && options.summaries->covers(owners[i]));
             pagewright::writeFileAtomically(fileOf(i).string(), text);
         };
+    } else if (options.summaries) {
+        job.summaries = &*options.summaries;
     }
 
     std::vector<IndexEntry> entries(owners.size());
@@ -137,19 +141,12 @@ std::string writePerOwner(const StatementRequest& request, const std::vector<Own
     std::string failedList;
     std::size_t taken = 0;
     {
-        std::size_t properties = 0;
-        for (const OwnerProperties& owner : owners) properties += owner.properties.size();
         registerReportEngine();
-        ProgressDisplay progress(properties);
-        OwnerRunChecks checks(owners, "nothing was written, " + staged.target().string() + " is as it was",
+        OwnerRunChecks checks(owners, "nothing was written, " + staged.target().string() + " is as it was", true,
                               options.keepGoing);
             taken = runOwners(owners, job, options.jobs, [&](std::size_t i, OwnerOutcome& outcome) {
             if (!checks.take(i, outcome)) return false;
-            IndexEntry& entry = entries[i];
-            entry.pages = outcome.pages;
-            entry.properties = outcome.statement.size();
-            if (!outcome.statement.empty()) entry.ownerName = outcome.statement.front().ownerName;
-            for (const PropertyStatement& property : outcome.statement) entry.figures += property.figures;
+            entries[i] = IndexEntry{outcome.pages, ownerFigures(owners[i].code, std::move(outcome.statement))};
             return true;
         });
         try {
@@ -179,7 +176,7 @@ std::string writePerOwner(const StatementRequest& request, const std::vector<Own
 
     const fs::path index = staged.workFolder() / kIndexName;
     try {
-        pagewright::writeFileAtomically(index.string(), indexText(owners, entries, names, succeeded));
+        pagewright::writeFileAtomically(index.string(), indexText(request, owners, entries, names, succeeded));
     } catch (const Error& error) {
         throw RunFailure(staged.asTarget(errorText(error)) + "; nothing was written, " + staged.target().string() +
                          " is as it was");
@@ -199,12 +196,12 @@ std::string writePerOwner(const StatementRequest& request, const std::vector<Own
     }
     staged.commit(moves);
     const std::size_t statements = static_cast<std::size_t>(std::count(succeeded.begin(), succeeded.end(), true));
-    const std::string what = std::to_string(statements) + (statements == 1 ? " statement" : " statements") +
-                             " and " + kIndexName + " in " + staged.target().string();
-    if (statements == owners.size()) return what;
+    if (statements == owners.size()) return staged.target().string();
     std::cerr << failedList;
     const std::size_t failures = owners.size() - statements;
-    throw RunFailure("wrote " + what + "; " + std::to_string(failures) + " of " + std::to_string(owners.size()) +
+    throw RunFailure("wrote " + std::to_string(statements) + (statements == 1 ? " statement" : " statements") +
+                     " and " + kIndexName + " in " + staged.target().string() + "; " + std::to_string(failures) +
+                     " of " + std::to_string(owners.size()) +
                      " owners' statements failed (listed above) and were not written");
 }
 

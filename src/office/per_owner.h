@@ -5,9 +5,11 @@
 // are written into a private folder and moved into place when every owner's statement
 // succeeded; otherwise the folder is left as it was.
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "office/owner_summary.h"
 #include "office/owners.h"
 #include "office/statement_host.h"
 
@@ -20,16 +22,19 @@ struct PerOwnerOptions {
     bool keepGoing = false;      // write the owners that succeeded though others failed
     unsigned jobs = 1;
     std::string databaseFile;  // never replaced, should the folder hold it
+    // When given, the owners it covers end their file with their summary (a CSV file with
+    // the owner's total records).
+    std::optional<OwnerSummaries> summaries;
 };
 
 // The formats --format takes.
 const std::vector<std::string>& perOwnerFormats();
 
-// Writes the statements and the index; returns what was written, for the user ("3
-// statements and index.csv in DIR"). A UsageError or RunFailure as the statement run
-// gives them, and a RunCancelled when the user interrupted the run. With `keepGoing` the
-// owners whose statements failed are left out (of the files and the index), listed on
-// standard error with why, and a RunFailure then says what was written.
+// Writes the statements and the index; returns the folder written. A UsageError or
+// RunFailure as the statement run gives them, and a RunCancelled when the user
+// interrupted the run. With `keepGoing` the owners whose statements failed are left out
+// (of the files and the index), listed on standard error with why, and a RunFailure then
+// says what was written.
 std::string writePerOwner(const StatementRequest& request, const std::vector<OwnerProperties>& owners,
                           const PerOwnerOptions& options);
 

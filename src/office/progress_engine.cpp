@@ -24,7 +24,7 @@ std::function<void(std::ptrdiff_t)> relay;
 // owners may be built at once), and the line that shows them on a terminal.
 class ProgressDisplay::Count {
 public:
-    Count(std::size_t total, bool shown) : total_(total), shown_(shown) {}
+    Count(std::size_t total, std::size_t owners, bool shown) : total_(total), owners_(owners), shown_(shown) {}
 
     void add(std::ptrdiff_t properties) {
         if (relay) {
@@ -33,19 +33,16 @@ public:
         }
         std::lock_guard lock(mutex_);
         done_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(done_) + properties);
-        if (properties <= 0 || !shown_) return;
-        // At most ten times a second, and always the last: a terminal redrawing for every
-        // property of a large run slows the run and cannot be read anyway.
-        const auto now = std::chrono::steady_clock::now();
-        if (lineShown_ && done_ != total_ && now - drawnAt_ < kRedrawInterval) return;
-        drawnAt_ = now;
-        if (total_ > 0) {
-            std::fprintf(stderr, "\rbrackwell: %zu of %zu properties", done_, total_);
-        } else {
-            std::fprintf(stderr, "\rbrackwell: %zu properties", done_);
-        }
-        std::fflush(stderr);
-        lineShown_ = true;
+        if (properties > 0) show();
+    }
+    void ownerDone() {
+        std::lock_guard lock(mutex_);
+        ++ownersDone_;
+        show();
+    }
+    std::string counted() const {
+        std::lock_guard lock(mutex_);
+        return text();
     }
     void clearLine() {
         std::lock_guard lock(mutex_);
@@ -58,10 +55,29 @@ public:
     }
 
 private:
+    std::string text() const {
+        std::string line = std::to_string(done_) + (total_ > 0 ? " of " + std::to_string(total_) : "") + " properties";
+        if (owners_ > 0) line += " (" + std::to_string(ownersDone_) + " of " + std::to_string(owners_) + " owners)";
+        return line;
+    }
+    void show() {
+        if (!shown_) return;
+        // At most ten times a second, and always the last: a terminal redrawing for every
+        // property of a large run slows the run and cannot be read anyway.
+        const auto now = std::chrono::steady_clock::now();
+        if (lineShown_ && done_ != total_ && now - drawnAt_ < kRedrawInterval) return;
+        drawnAt_ = now;
+        std::fprintf(stderr, "\rbrackwell: %s", text().c_str());
+        std::fflush(stderr);
+        lineShown_ = true;
+    }
+
     mutable std::mutex mutex_;
     std::size_t total_;
+    std::size_t owners_;
     bool shown_;
     std::size_t done_ = 0;
+    std::size_t ownersDone_ = 0;
     bool lineShown_ = false;
     std::chrono::steady_clock::time_point drawnAt_;
 };
@@ -112,10 +128,10 @@ private:
 
 }  // namespace
 
-ProgressDisplay::ProgressDisplay(std::size_t total) {
+ProgressDisplay::ProgressDisplay(std::size_t total, std::size_t owners)
+    : count_(std::make_shared<Count>(total, owners, ::isatty(STDERR_FILENO) != 0)) {
     wrapped_ = registerEngine(kEngineProgId, nullptr);
     if (!wrapped_) return;
-    count_ = std::make_shared<Count>(total, ::isatty(STDERR_FILENO) != 0);
     previous_ = std::exchange(shownCount, count_);
     EngineCreator inner = wrapped_;
     registerEngine(kEngineProgId, [inner, count = count_](const EngineOptions& options) -> std::shared_ptr<Report> {
@@ -124,13 +140,18 @@ ProgressDisplay::ProgressDisplay(std::size_t total) {
 }
 
 ProgressDisplay::~ProgressDisplay() {
-    if (!count_) return;
-    registerEngine(kEngineProgId, std::move(wrapped_));
-    shownCount = std::move(previous_);
+    if (wrapped_) {
+        registerEngine(kEngineProgId, std::move(wrapped_));
+        shownCount = std::move(previous_);
+    }
     count_->clearLine();
 }
 
-std::size_t ProgressDisplay::done() const { return count_ ? count_->done() : 0; }
+std::size_t ProgressDisplay::done() const { return count_->done(); }
+
+void ProgressDisplay::ownerDone() { count_->ownerDone(); }
+
+std::string ProgressDisplay::counted() const { return count_->counted(); }
 
 void relayProgress(std::function<void(std::ptrdiff_t)> to) { relay = std::move(to); }
 

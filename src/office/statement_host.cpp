@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "component/engine_factory.h"
 #include "core/error.h"
 #include "core/variant.h"
+#include "data/lookup.h"
 #include "data/error_report.h"
 #include "office/error_text.h"
 #include "office/message_box_watch.h"
@@ -23,6 +26,7 @@
 #include "pagewright/engine.h"
 #include "pagewright/interrupt.h"
 #include "pagewright/terminal_pager.h"
+#include "pagewright/text_renderer.h"
 #include "platform/files.h"
 #include "statement/owner_statement.h"
 
@@ -39,10 +43,40 @@ std::int32_t destinationFor(const std::string& path, const std::string& option) 
     if (extension == ".txt") return destination::kTextFile;
     if (extension == ".png") return pagewright::destination::kPngFiles;
     if (extension == ".svg") {
-        throw UsageError(option + " " + path + ": the report engine does not write SVG; use .pdf, .png, .json or .txt");
+        throw UsageError(option + " " + path +
+                         ": the report engine does not write SVG; use .pdf, .png, .json, .txt or .csv");
     }
     throw UsageError(option + " " + path +
-                     ": the file's extension must say what to write: .pdf, .png (one file per page), .json or .txt");
+                     ": the file's extension must say what to write: .pdf, .png (one file per page), .json, .txt or "
+                     ".csv (for spreadsheets)");
+}
+
+void writeToStandardOutput(pagewright::Engine& engine, const std::string& format) {
+    writeToStandardOutput(format == "json" ? engine.json() : pagewright::renderText(engine.document()));
+}
+
+void writeToStandardOutput(const std::string& text) {
+    errno = 0;
+    std::cout.write(text.data(), static_cast<std::streamsize>(text.size())).flush();
+    if (std::cout) return;
+    const int error = errno;
+    throw RunFailure("cannot write to standard output" + (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
+}
+
+void tellPrintJobs(const pagewright::Engine& engine, const std::string& what) {
+    for (const pagewright::PrintJob& job : engine.printJobs())
+        std::cerr << "brackwell: the printer queue " << job.queue << " took " << what << " as job " << job.id << "\n";
+}
+
+void presentReport(pagewright::Engine& engine, const std::function<void()>& rebuild) {
+    engine.subscribePrintToPrinterButton([&] {
+        engine.Destination(destination::kPrinter);
+        if (rebuild) rebuild();
+        engine.Show();
+    });
+    engine.Show();
+    while (!engine.Finished()) Pause(1);
+    engine.subscribePrintToPrinterButton(nullptr);
 }
 
 void useHome(const std::string& dir) {
@@ -90,6 +124,7 @@ EngineOptions engineOptionsFor(const StatementRequest& request, const std::optio
             options.destination = destinationFor(request.outputPath);
             options.outputPath = staged->stagingPath();
             break;
+        case Presentation::StandardOutput: options.destination = pagewright::destination::kMemory; break;
     }
     return options;
 }
@@ -136,6 +171,9 @@ std::string cancelMessage(std::size_t done, std::size_t total, Presentation pres
     std::string text = "cancelled ";
     if (done == 0 && total == 0) {
         text += "before the run began";
+    } else if (total > 0 && done >= total && presentation == Presentation::File) {
+        // Every property was built: the file was being drawn.
+        text += "while the file was drawn, after all " + std::to_string(total) + " properties were built";
     } else {
         text += "after " + std::to_string(done) + (total > 0 ? " of " + std::to_string(total) : "") + " properties";
     }
@@ -144,7 +182,8 @@ std::string cancelMessage(std::size_t done, std::size_t total, Presentation pres
         case Presentation::Preview:
             if (pagewright::TerminalPager::canRun(STDIN_FILENO, STDOUT_FILENO)) return text;
             break;
-        case Presentation::File: break;
+        case Presentation::File:
+        case Presentation::StandardOutput: break;
     }
     return text + "; nothing was written";
 }
@@ -160,6 +199,7 @@ std::vector<std::string> runStatement(const StatementRequest& request) {
     const std::int32_t destination =
         request.presentation == Presentation::File ? destinationFor(request.outputPath) : destination::kPreview;
     if (request.presentation == Presentation::File) staged.emplace(request.outputPath);
+    const bool writes = staged || request.presentation == Presentation::StandardOutput;
     setEngineOptions(engineOptionsFor(request, staged));
     registerReportEngine();
 
@@ -174,20 +214,20 @@ std::vector<std::string> runStatement(const StatementRequest& request) {
         // run still holds the engine, lets a write failure be told as an error.
         std::shared_ptr<pagewright::Engine> engine = pagewright::latestEngine();
         if (staged && boxes.count() == 0 && engine) engine->flush();
-        for (const pagewright::PrintJob& job : engine ? engine->printJobs() : std::vector<pagewright::PrintJob>{}) {
-            std::cerr << "brackwell: the printer queue " << job.queue << " took the statement as job " << job.id
-                      << "\n";
-        }
+        if (engine) tellPrintJobs(*engine, "the statement");
+        if (request.presentation == Presentation::StandardOutput && boxes.count() == 0 && engine &&
+            !interrupts.interrupted())
+            writeToStandardOutput(*engine, request.outputFormat);
     } catch (const Error& error) {
         if (interrupts.interrupted()) throw cancelled(progress.done());
-        const std::string text = "the statement failed: " + errorText(error) + (staged ? "; no output was written" : "");
+        const std::string text = "the statement failed: " + errorText(error) + (writes ? "; no output was written" : "");
         throw RunFailure(staged ? staged->asTargetPaths(text) : text);
     }
     // A cancel outweighs what the component reported meanwhile: nothing is written either way.
     if (interrupts.interrupted()) throw cancelled(progress.done());
     if (boxes.count() > 0) {
         throw RunFailure(reportedProblems(boxes.count(), boxes.distinctCount()) +
-                         (staged ? "; no output was written" : "") +
+                         (writes ? "; no output was written" : "") +
                          (errorLogSize() > logSizeBefore ? "; the details are in the error log " + errorLogPath() : ""));
     }
     if (!staged) return {};

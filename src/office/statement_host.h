@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,14 @@ namespace brackwell {
 class clsReport;
 }
 
+namespace pagewright {
+class Engine;
+}
+
 namespace brackwell::office {
 
-enum class Presentation { Preview, Printer, File };
+// Where a statement goes; StandardOutput writes its JSON or text there.
+enum class Presentation { Preview, Printer, File, StandardOutput };
 
 struct StatementRequest {
     double dateFrom = 0;
@@ -30,7 +36,9 @@ struct StatementRequest {
     std::string layout = "owner";
     Presentation presentation = Presentation::Preview;
     std::string outputPath;         // for File: the destination follows the extension
+    std::string outputFormat;       // for StandardOutput: "json" or "txt"
     std::string printerQueue;       // for Printer: empty for the default queue
+    bool csvByteOrderMark = false;  // CSV files begin with a UTF-8 byte-order mark, for spreadsheets
     std::size_t propertyCount = 0;  // for the progress line; 0 when unknown
     // Notices already shown (opening the database before the run), not shown again or
     // counted as problems when the component gives them in the run.
@@ -46,8 +54,23 @@ EngineOptions documentOptions(const std::string& what, const StatementRequest& r
 void registerReportEngine();
 
 // The engine's destination for an output file, by its extension (.pdf, .png, .json, .txt);
-// a UsageError naming `option` (such as "--output") for any other.
+// a UsageError naming `option` (such as "--output") and every format for any other (.csv,
+// which the office writes itself, among them).
 std::int32_t destinationFor(const std::string& path, const std::string& option = "--output");
+
+// Writes the report the engine holds to standard output as `format` ("json" or "txt").
+void writeToStandardOutput(pagewright::Engine& engine, const std::string& format);
+// Writes the text to standard output; a RunFailure that says why when it cannot be written.
+void writeToStandardOutput(const std::string& text);
+
+// Tells on standard error which printer queue took each of the engine's print jobs, for
+// `what` ("the statement").
+void tellPrintJobs(const pagewright::Engine& engine, const std::string& what);
+
+// Shows the engine's report as its destination says and, for the preview, waits until it
+// is closed; the preview's print key sends the report to the printer after `rebuild`
+// (which builds it again, when the report must be built afresh for the printer).
+void presentReport(pagewright::Engine& engine, const std::function<void()>& rebuild = {});
 
 // Makes `dir` (--home) the component's folder for this run; a UsageError when it is no folder.
 void useHome(const std::string& dir);

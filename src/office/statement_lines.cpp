@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/number_format.h"
 #include "office/run_error.h"
 
 namespace brackwell::office {
@@ -54,10 +55,7 @@ const char* blockName(Block block) {
         case Block::Income: return "Income";
         case Block::Expenses: return "Expenses";
         case Block::ManagementFees: return "Management fees";
-        case Block::Total: return "Total";
-        case Block::NetProfit: return "Net profit";
         case Block::Depreciation: return "Depreciation";
-        case Block::NetAfterDepreciation: return "Net after depreciation";
     }
     return "";
 }
@@ -79,6 +77,11 @@ std::string plainAmount(Cents amount, char decimalSeparator) {
         if (place == 1) digits.insert(digits.begin(), decimalSeparator);
     }
     return (negative ? "-" : "") + digits;
+}
+
+Cents printedCents(double amount) {
+    const std::string text = formatAmount(amount, '.');
+    return parseAmount(text, '.', [] { return std::string("a computed amount"); });
 }
 
 StatementFigures& StatementFigures::operator+=(const StatementFigures& other) {
@@ -135,6 +138,8 @@ void StatementReader::read(const Section& section) {
         property.propertyCode = section.text("PA1");
         property.propertyAddress = section.text("PA2");
         property.ownerName = section.text("OA1");
+        property.dateRange = section.text("DateRange");
+        property.logo = section.text("reportlogo");
         groupHeaders_ = 0;
         footers_ = 0;
         return;
@@ -156,12 +161,10 @@ void StatementReader::read(const Section& section) {
         if (expenses && !property.lines.empty() && property.lines.back().block == Block::Expenses &&
             property.lines.back().accountCode == "Fees" && property.lines.back().description == "Management Fees")
             property.lines.back().block = Block::ManagementFees;
-        property.lines.push_back({Block::Total, "", expenses ? "Expenses" : "Income", total});
         (expenses ? property.figures.expenses : property.figures.income) = total;
     } else if (section.name == "footer") {
         Cents total = parseAmount(section.text("total"), decimalSeparator_, where);
         ++footers_;
-        property.lines.push_back({footers_ > 1 ? Block::NetAfterDepreciation : Block::NetProfit, "", "", total});
         if (footers_ == 1) property.figures.netProfit = total;
         property.figures.netAfterDepreciation = total;
     }

@@ -2,8 +2,8 @@
 // The owner statement read back from the sections it emitted: for each property, every
 // printed line with the block it belongs to and its amount as printed, and the property's
 // figures (income, expenses, net profit, depreciation, net after depreciation). What the
-// CSV export, the owners' index and the summary show comes from here, so their figures are
-// the statement's own.
+// CSV export, the owners' index, the owner summary and the summary show comes from here, so
+// their figures are the statement's own.
 
 #include <cstdint>
 #include <string>
@@ -13,10 +13,10 @@
 
 namespace brackwell::office {
 
-enum class Block { Income, Expenses, ManagementFees, Total, NetProfit, Depreciation, NetAfterDepreciation };
+// The blocks of a property's printed lines.
+enum class Block { Income, Expenses, ManagementFees, Depreciation };
 
-// "Income", "Expenses", "Management fees", "Total", "Net profit", "Depreciation",
-// "Net after depreciation".
+// "Income", "Expenses", "Management fees", "Depreciation".
 const char* blockName(Block block);
 
 // An amount in whole cents, exact however many are added up.
@@ -29,6 +29,10 @@ struct Cents {
 // "-1234.50": the amount as the statement prints it, with `decimalSeparator` (a period:
 // a plain number).
 std::string plainAmount(Cents amount, char decimalSeparator = '.');
+
+// An amount as the statement prints it (rounded to cents as its "0.00" format rounds),
+// in cents; error 6 for an infinite or undefined amount.
+Cents printedCents(double amount);
 
 struct StatementLine {
     Block block;
@@ -53,8 +57,10 @@ struct PropertyStatement {
     std::string propertyCode;
     std::string propertyAddress;  // its first address line
     std::string ownerName;
-    std::vector<StatementLine> lines;
-    StatementFigures figures;
+    std::string dateRange;  // the header's period, "Transactions From ... to ..."
+    std::string logo;       // the header's logo picture
+    std::vector<StatementLine> lines;  // its income, expense, fee and depreciation lines
+    StatementFigures figures;          // its totals
     bool operator==(const PropertyStatement&) const = default;
 };
 

@@ -1,24 +1,12 @@
 #include "office/summary_report.h"
 
 #include "office/owner_runner.h"
-#include "office/progress_engine.h"
 #include "pagewright/csv_writer.h"
 #include "pagewright/engine.h"
-#include "platform/locale.h"
 
 namespace brackwell::office {
 
 namespace {
-
-// The figures' controls of the "Owner", "Property" and "Total" lines.
-void setFigures(ReportSection& section, const StatementFigures& figures) {
-    const char separator = platform::locale().decimalSeparator;
-    section.Control("income").Text(plainAmount(figures.income, separator));
-    section.Control("expenses").Text(plainAmount(figures.expenses, separator));
-    section.Control("net").Text(plainAmount(figures.netProfit, separator));
-    section.Control("depreciation").Text(plainAmount(figures.depreciation, separator));
-    section.Control("after").Text(plainAmount(figures.netAfterDepreciation, separator));
-}
 
 std::vector<std::string> figureFields(const StatementFigures& figures) {
     return {plainAmount(figures.income), plainAmount(figures.expenses), plainAmount(figures.netProfit),
@@ -38,18 +26,10 @@ std::vector<OwnerFigures> statementFigures(const StatementRequest& request, cons
     const OwnerJob job = OwnerJob::readBack(request);
     std::vector<OwnerFigures> figures;
     registerReportEngine();
-    ProgressDisplay progress(request.propertyCount);
     OwnerRunChecks checks(owners, "nothing was written");
     const std::size_t taken = runOwners(owners, job, jobs, [&](std::size_t i, OwnerOutcome& outcome) {
         if (!checks.take(i, outcome)) return false;
-        OwnerFigures& owner = figures.emplace_back();
-        owner.code = owners[i].code;
-        if (!outcome.statement.empty()) owner.name = outcome.statement.front().ownerName;
-        for (PropertyStatement& property : outcome.statement) {
-            property.lines.clear();
-            owner.total += property.figures;
-            owner.properties.push_back(std::move(property));
-        }
+        figures.push_back(ownerFigures(owners[i].code, std::move(outcome.statement)));
         return true;
     });
     checks.finish(taken);
@@ -67,14 +47,14 @@ void emitSummary(Report& report, const std::vector<OwnerFigures>& owners, bool b
         line.Control("code").Text(owner.code);
         line.Control("name").Text(owner.name);
         line.Control("properties").Text(std::to_string(owner.properties.size()));
-        setFigures(line, owner.total);
+        setFigureControls(line, owner.total);
         report.PrintSection(line.Name());
         for (std::size_t p = 0; byProperty && p < owner.properties.size(); ++p) {
             const PropertyStatement& property = owner.properties[p];
             ReportSection& propertyLine = report.Section("Property");
             propertyLine.Control("code").Text(property.propertyCode);
             propertyLine.Control("name").Text(property.propertyAddress);
-            setFigures(propertyLine, property.figures);
+            setFigureControls(propertyLine, property.figures);
             report.PrintSection(propertyLine.Name());
         }
         total += owner.total;
@@ -84,12 +64,12 @@ void emitSummary(Report& report, const std::vector<OwnerFigures>& owners, bool b
     totalLine.Control("label").Text("Total, " + std::to_string(owners.size()) +
                                     (owners.size() == 1 ? " owner" : " owners"));
     totalLine.Control("properties").Text(std::to_string(properties));
-    setFigures(totalLine, total);
+    setFigureControls(totalLine, total);
     report.PrintSection(totalLine.Name());
 }
 
-std::string summaryCsv(const std::vector<OwnerFigures>& owners, bool byProperty) {
-    std::string out;
+std::string summaryCsv(const std::vector<OwnerFigures>& owners, bool byProperty, bool byteOrderMark) {
+    std::string out = pagewright::csvStart(byteOrderMark);
     pagewright::appendCsvRecord(out, {"line", "owner code", "owner name", "property code", "property address",
                                       "properties", "total income", "total expenses", "net profit", "depreciation",
                                       "net after depreciation"});

@@ -8,18 +8,12 @@
 #include <vector>
 
 #include "component/report_engine.h"
+#include "office/owner_figures.h"
 #include "office/owners.h"
 #include "office/statement_host.h"
 #include "office/statement_lines.h"
 
 namespace brackwell::office {
-
-struct OwnerFigures {
-    std::string code;
-    std::string name;                           // as the statement prints it
-    std::vector<PropertyStatement> properties;  // their figures; the lines are not kept
-    StatementFigures total;
-};
 
 // Builds every owner's statement (with `jobs` workers) and keeps the figures. Raises as
 // the statement run does, with nothing written.
@@ -31,7 +25,8 @@ std::vector<OwnerFigures> statementFigures(const StatementRequest& request, cons
 // below it, and the "Total".
 void emitSummary(Report& report, const std::vector<OwnerFigures>& owners, bool byProperty, const std::string& period);
 
-// The summary as CSV: a record per owner (and per property), then the total.
-std::string summaryCsv(const std::vector<OwnerFigures>& owners, bool byProperty);
+// The summary as CSV: a record per owner (and per property), then the total; after a
+// UTF-8 byte-order mark when `byteOrderMark`.
+std::string summaryCsv(const std::vector<OwnerFigures>& owners, bool byProperty, bool byteOrderMark);
 
 }  // namespace brackwell::office

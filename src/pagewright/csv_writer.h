@@ -14,4 +14,8 @@ namespace pagewright {
 // Appends one record.
 void appendCsvRecord(std::string& out, const std::vector<std::string>& fields);
 
+// The text a CSV file begins with: a UTF-8 byte-order mark when `byteOrderMark`, which
+// tells spreadsheet programs that the file is UTF-8, else nothing.
+inline std::string csvStart(bool byteOrderMark) { return byteOrderMark ? "\xEF\xBB\xBF" : ""; }
+
 }  // namespace pagewright

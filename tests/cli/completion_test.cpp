@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CompletionCase{"SubCommands", "s", "statement\nsummary\nsettings\n"},
                       CompletionCase{"OptionsFromTheHelp", "statement --per", "--per-owner\n"},
                       CompletionCase{"OptionsOfTheCommandGiven", "summary --by", "--by-property\n"},
-                      CompletionCase{"Layouts", "statement --layout ''", "owner\nsummary\n"},
+                      CompletionCase{"Layouts", "statement --layout ''", "owner\nowner_summary\nsummary\n"},
                       CompletionCase{"Formats", "statement --format p", "pdf\npng\n"},
                       CompletionCase{"Owners", "statement --data {data} --owner ''", "ADAMS\nBAKER\n"},
                       CompletionCase{"MoreOwners", "statement --owner ADAMS --data {data} --owner B", "BAKER\n"},

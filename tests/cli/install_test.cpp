@@ -115,7 +115,7 @@ TEST_F(Installation, InstalledCommandFindsItsLayoutsInShare) {
     const std::string logo = fs::canonical(*prefix_ + "/share/brackwell/reportlogo.bmp").string();
     EXPECT_NE(readFile(output).find(logo), std::string::npos) << readFile(output);
     CommandResult layouts = runProgram({*prefix_ + "/bin/brackwell", "list", "layouts", "--codes"}, settings());
-    EXPECT_EQ(layouts.out, "owner\nsummary\n") << describe(layouts);
+    EXPECT_EQ(layouts.out, "owner\nowner_summary\nsummary\n") << describe(layouts);
 }
 
 // With no data folder set, the installed command reads the user's own: XDG_DATA_HOME, else

@@ -1,7 +1,8 @@
 // The statement's period named on the command line: financial years for year-end months
 // of March, January, a leap-day February and December, calendar quarters and months at
 // the year's ends, the year to date and the latest complete year (against today's date),
-// and the ways a period cannot be given.
+// each said on standard error, the warning for a period without transactions, and the ways
+// a period cannot be given.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ struct PeriodCase {
     int yearEndMonth;
     std::vector<std::string> period;
     std::string dateRange;
+    std::string said;  // how standard error names it before the days; empty: not said
     friend void PrintTo(const PeriodCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -44,22 +46,37 @@ TEST_P(StatementPeriod, CoversTheseDays) {
     CommandResult result = run(GetParam().yearEndMonth, GetParam().period);
     ASSERT_EQ(result.exitStatus, 0) << describe(result);
     EXPECT_EQ(dateRange(), "Transactions From " + GetParam().dateRange);
+    const std::string days = " from " + GetParam().dateRange + "\n";
+    if (GetParam().said.empty()) {
+        EXPECT_EQ(result.err.find(days), std::string::npos) << describe(result);
+    } else {
+        EXPECT_NE(result.err.find("brackwell: " + GetParam().said + days), std::string::npos) << describe(result);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StatementPeriod,
     ::testing::Values(
-        PeriodCase{"YearEndingInMarch", 3, {"--year", "2005"}, "1 April 2004 to 31 March 2005"},
-        PeriodCase{"YearEndingInJanuary", 1, {"--year", "2005"}, "1 February 2004 to 31 January 2005"},
-        PeriodCase{"YearEndingOnALeapDay", 2, {"--year", "2004"}, "1 March 2003 to 29 February 2004"},
-        PeriodCase{"CalendarYear", 12, {"--year", "2005"}, "1 January 2005 to 31 December 2005"},
-        PeriodCase{"FirstQuarter", 3, {"--quarter", "2005-Q1"}, "1 January 2005 to 31 March 2005"},
-        PeriodCase{"LastQuarter", 3, {"--quarter", "2004-q4"}, "1 October 2004 to 31 December 2004"},
-        PeriodCase{"LeapFebruary", 3, {"--month", "2004-02"}, "1 February 2004 to 29 February 2004"},
-        PeriodCase{"December", 3, {"--month", "2004-12"}, "1 December 2004 to 31 December 2004"},
-        PeriodCase{"TheLastYearThatCanBeNamed", 12, {"--year", "9998"}, "1 January 9998 to 31 December 9998"},
-        PeriodCase{"TheFirstYearThatCanBeNamed", 3, {"--month", "1000-01"}, "1 January 1000 to 31 January 1000"},
-        PeriodCase{"FromTo", 3, {"--from", "2004-05-02", "--to", "2004-05-03"}, "2 May 2004 to 3 May 2004"}),
+        PeriodCase{"YearEndingInMarch", 3, {"--year", "2005"}, "1 April 2004 to 31 March 2005",
+                   "--year 2005: the financial year"},
+        PeriodCase{"YearEndingInJanuary", 1, {"--year", "2005"}, "1 February 2004 to 31 January 2005",
+                   "--year 2005: the financial year"},
+        PeriodCase{"YearEndingOnALeapDay", 2, {"--year", "2004"}, "1 March 2003 to 29 February 2004",
+                   "--year 2004: the financial year"},
+        PeriodCase{"CalendarYear", 12, {"--year", "2005"}, "1 January 2005 to 31 December 2005",
+                   "--year 2005: the financial year"},
+        PeriodCase{"FirstQuarter", 3, {"--quarter", "2005-Q1"}, "1 January 2005 to 31 March 2005",
+                   "--quarter 2005-Q1:"},
+        PeriodCase{"LastQuarter", 3, {"--quarter", "2004-q4"}, "1 October 2004 to 31 December 2004",
+                   "--quarter 2004-q4:"},
+        PeriodCase{"LeapFebruary", 3, {"--month", "2004-02"}, "1 February 2004 to 29 February 2004",
+                   "--month 2004-02:"},
+        PeriodCase{"December", 3, {"--month", "2004-12"}, "1 December 2004 to 31 December 2004", "--month 2004-12:"},
+        PeriodCase{"TheLastYearThatCanBeNamed", 12, {"--year", "9998"}, "1 January 9998 to 31 December 9998",
+                   "--year 9998: the financial year"},
+        PeriodCase{"TheFirstYearThatCanBeNamed", 3, {"--month", "1000-01"}, "1 January 1000 to 31 January 1000",
+                   "--month 1000-01:"},
+        PeriodCase{"FromTo", 3, {"--from", "2004-05-02", "--to", "2004-05-03"}, "2 May 2004 to 3 May 2004", ""}),
     [](const ::testing::TestParamInfo<PeriodCase>& info) { return info.param.name; });
 
 std::string longDate(std::chrono::year_month_day day) {
@@ -87,9 +104,56 @@ std::chrono::year yearStarted() {
 TEST_F(StatementPeriod, YearToDateRunsFromTheStartOfTheFinancialYearToToday) {
     CommandResult result = run(3, {"--ytd"});
     ASSERT_EQ(result.exitStatus, 0) << describe(result);
-    EXPECT_EQ(dateRange(), "Transactions From " + longDate(yearStarted() / std::chrono::April / 1) + " to " +
-                               longDate(today()));
+    const std::string period = longDate(yearStarted() / std::chrono::April / 1) + " to " + longDate(today());
+    EXPECT_EQ(dateRange(), "Transactions From " + period);
+    EXPECT_NE(result.err.find("brackwell: --ytd: the financial year to date, from " + period + "\n"),
+              std::string::npos)
+        << describe(result);
 }
+
+struct QuietCase {
+    std::string name;
+    std::string change;  // to the database
+    std::vector<std::string> run;
+    std::string warning;  // after "brackwell: warning: "; empty for none
+    friend void PrintTo(const QuietCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class QuietPeriod : public ::testing::TestWithParam<QuietCase> {};
+
+// A run whose properties have no transaction in the period still writes its statements,
+// and says so, naming the days the database's transactions run over (31 March 2004 to 1
+// April 2005 in the fixture).
+TEST_P(QuietPeriod, WarnsAndNamesTheDaysTheTransactionsRunOver) {
+    CliSandbox sandbox;
+    const std::string data = sandbox.writeDatabase("data", GetParam().change);
+    CommandResult result = sandbox.run(std::vector<std::string>{"statement", "--data", data, "--output",
+                                                                sandbox.file("s.json")} +
+                                       GetParam().run);
+    ASSERT_EQ(result.exitStatus, 0) << describe(result);
+    EXPECT_NE(readFile(sandbox.file("s.json")).find("\"Header\""), std::string::npos);
+    if (GetParam().warning.empty()) {
+        EXPECT_EQ(result.err.find("warning"), std::string::npos) << describe(result);
+    } else {
+        EXPECT_NE(result.err.find("brackwell: warning: " + GetParam().warning + "\n"), std::string::npos)
+            << describe(result);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuietPeriod,
+    ::testing::Values(
+        QuietCase{"AMonthLongAfter", "", {"--month", "2010-01", "--all"},
+                  "none of the 3 properties has a transaction from 1 January 2010 to 31 January 2010, so their "
+                  "statements show only 0.00; the database's transactions run from 31 March 2004 to 1 April 2005"},
+        QuietCase{"APropertyQuietWhileOthersAreNot", "", {"--month", "2004-06", "--property", "A2"},
+                  "the property A2 has no transaction from 1 June 2004 to 30 June 2004, so its statement shows only "
+                  "0.00; the database's transactions run from 31 March 2004 to 1 April 2005"},
+        QuietCase{"NoTransactionsAtAll", "DELETE FROM revenues; DELETE FROM expenses;", {"--year", "2005", "--all"},
+                  "none of the 3 properties has a transaction from 1 April 2004 to 31 March 2005, so their statements "
+                  "show only 0.00; the database holds no transactions at all"},
+        QuietCase{"OneTransactionOnTheLastDay", "", {"--from", "2005-03-31", "--to", "2005-03-31", "--all"}, ""}),
+    [](const ::testing::TestParamInfo<QuietCase>& info) { return info.param.name; });
 
 TEST_F(StatementPeriod, WithoutAPeriodTheLatestCompleteFinancialYearIsTakenAndSaid) {
     CommandResult result = run(3, {});

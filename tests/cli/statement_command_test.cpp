@@ -126,8 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"Owners", {"--owner", "BAKER", "ADAMS"}, {"A1", "A2", "O'NEIL"}, ""},
         SelectionCase{"PropertiesAnyCaseWithApostrophe", {"--property", "o'neil", "a1"}, {"A1", "O'NEIL"}, ""},
         SelectionCase{"UnknownPropertyLeftOut", {"--property", "A2", "ZZ9"}, {"A2"}, "there is no property ZZ9"},
-        SelectionCase{
-            "OwnerWithoutProperties", {"--owner", "ADAMS", "NOBODY"}, {"A1", "A2"}, "owner NOBODY has no properties"},
+        SelectionCase{"UnknownOwnerLeftOut",
+                      {"--owner", "ADAMS", "NOBODY"},
+                      {"A1", "A2"},
+                      "there is no owner NOBODY in the database; left out"},
         SelectionCase{"SelectInListForm", {"--select", "( \"a2\" , 'O''NEIL' )"}, {"A2", "O'NEIL"}, ""},
         SelectionCase{"SelectUnknownCodeLeftOut", {"--select", "('A1','ZZ9')"}, {"A1"}, "there is no property ZZ9"}),
     [](const ::testing::TestParamInfo<SelectionCase>& info) { return info.param.name; });
@@ -274,8 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailureCase{"NetworkedLocationIsNoDatabase",
                         true,
                         {{"apppath", "{data}"}, {"Networkable", "1"}, {"DatabaseLocation", "{dir}/junk.mdb"}},
-                        "Networking enabled.  Attempting to use {dir}/junk.mdb; Database file found",
-                        "brackwell settings set Settings DatabaseLocation FILE", "FILE", "{data}/property.mdb"},
+                        "", "brackwell settings set Settings DatabaseLocation FILE", "FILE", "{data}/property.mdb"},
         OpenFailureCase{"NetworkableIsNoNumber", false, {{"apppath", "{data}"}, {"Networkable", "yes"}}, "",
                         "brackwell settings set Settings Networkable 0", "", ""}),
     [](const ::testing::TestParamInfo<OpenFailureCase>& info) { return info.param.name; });
@@ -482,6 +483,11 @@ TEST_P(StatementErrors, SayWhatIsWrongAndLeaveNoOutput) {
     dao::createDatabase(sandbox.file("other.sqlite"), "CREATE TABLE Table1 (x INTEGER);");
     sandbox.writeDatabase("broken", "ALTER TABLE revenues RENAME COLUMN Amount TO amt;");
     sandbox.writeDatabase("nooptions", "DELETE FROM options;");
+    sandbox.writeDatabase("idle", "INSERT INTO owner (code, name) VALUES ('IDLE', 'Ida Idle');");
+    // A file that begins as a Jet database does and holds nothing more.
+    std::string jet(8192, '\0');
+    jet.replace(4, 15, "Standard Jet DB");
+    writeFile(sandbox.file("damaged.mdb"), jet);
     writeFile(sandbox.file("old.json"), "the previous statement\n");
     const std::string database = readFile(data + "/property.mdb");
     sandbox.writeUserSettings("[Settings]\napppath=" + sandbox.file("other") + "\n");
@@ -524,10 +530,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"NotADatabase",
                   kGood + std::vector<std::string>{"--all", "--data", "{dir}/junk", "--output", "{dir}/new.pdf"}, 1,
                   "cannot open the database: Unrecognized database format"},
+        // What is wrong with a file that was found is told without how it was found.
         ErrorCase{"NamedFileIsNotADatabase",
                   kGood + std::vector<std::string>{"--all", "--database", "{dir}/junk/property.mdb"}, 1,
-                  "(error 3343); what was tried: Networking enabled.  Attempting to use {dir}/junk/property.mdb; "
-                  "Database file found. Check that {dir}/junk/property.mdb is the host's database\n"},
+                  "cannot open the database: Unrecognized database format '{dir}/junk/property.mdb' (error 3343). "
+                  "Check that {dir}/junk/property.mdb is the host's database\n"},
+        ErrorCase{"NamedFileIsADamagedJetDatabase",
+                  kGood + std::vector<std::string>{"--all", "--database", "{dir}/damaged.mdb"}, 1,
+                  "(error 3049). Check that {dir}/damaged.mdb is the host's database\n"},
         ErrorCase{"DatabaseIsAFolder", kGood + std::vector<std::string>{"--all", "--database", "{data}"}, 2,
                   "--database {data} is a folder; give the database file itself, or --data DIR"},
         ErrorCase{"NotAHostDatabase",
@@ -590,7 +600,32 @@ INSTANTIATE_TEST_SUITE_P(
                   "--output {dir}/plain/new.pdf: {dir}/plain is not a folder"},
         ErrorCase{"OutputTypeUnknown",
                   kGood + std::vector<std::string>{"--all", "--data", "{data}", "--output", "{dir}/new.docx"}, 2,
-                  "the file's extension must say what to write"},
+                  "--output {dir}/new.docx: the file's extension must say what to write: .pdf, .png (one file per "
+                  "page), .json, .txt or .csv (for spreadsheets)"},
+        ErrorCase{"UnknownOwner", kGood + std::vector<std::string>{"--owner", "NOSUCH", "--data", "{data}"}, 2,
+                  "there is no owner NOSUCH in the database; nothing to report (run 'brackwell list owners' for the "
+                  "owners and their codes)"},
+        ErrorCase{"OwnerCodesJoinedByAComma",
+                  kGood + std::vector<std::string>{"--owner", "ADAMS,BAKER", "--data", "{data}"}, 2,
+                  "there is no owner ADAMS,BAKER in the database (separate owner codes with spaces: --owner A B, not "
+                  "--owner A,B)"},
+        ErrorCase{"OwnerWithoutProperties", kGood + std::vector<std::string>{"--owner", "idle", "--data", "{dir}/idle"},
+                  2, "owner idle has no properties; nothing to report"},
+        ErrorCase{"FormatWithAnOutputFile",
+                  kGood + std::vector<std::string>{"--all", "--data", "{data}", "--output", "{dir}/new.pdf", "--format",
+                                                   "pdf"},
+                  2, "--format says what --per-owner DIR or --output - writes"},
+        ErrorCase{"PdfToStandardOutput",
+                  kGood + std::vector<std::string>{"--all", "--data", "{data}", "--output", "-", "--format", "pdf"}, 2,
+                  "--output - writes csv, json or txt to standard output (--format); a PDF must go to a file: give "
+                  "--output statement.pdf"},
+        ErrorCase{"ByteOrderMarkWithoutCsv",
+                  kGood + std::vector<std::string>{"--all", "--data", "{data}", "--output", "{dir}/new.pdf", "--bom"},
+                  2, "--bom marks CSV for spreadsheet programs"},
+        ErrorCase{"NoOwnerSummaryWithoutPerOwner",
+                  kGood + std::vector<std::string>{"--all", "--data", "{data}", "--output", "{dir}/new.pdf",
+                                                   "--no-owner-summary"},
+                  2, "--no-owner-summary leaves the owner summary out of --per-owner files"},
         ErrorCase{"PrinterAndOutput",
                   kGood + std::vector<std::string>{"--all", "--data", "{data}", "--printer", "q", "--output",
                                                    "{dir}/new.pdf"},

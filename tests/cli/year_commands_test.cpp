@@ -38,8 +38,10 @@ struct DepreciationCase {
     std::string cost;
     std::string rate;
     std::string year;
-    std::string opening;
+    std::string opening;       // as the statement prints amounts
     std::string depreciation;
+    std::string exactOpening;  // with --exact
+    std::string exactDepreciation;
     friend void PrintTo(const DepreciationCase& c, std::ostream* os) {
         *os << c.method << " " << c.purchase << " " << c.cost << " at " << c.rate << " in " << c.year;
     }
@@ -47,26 +49,33 @@ struct DepreciationCase {
 
 class DepreciationYear : public ::testing::TestWithParam<DepreciationCase> {};
 
-TEST_P(DepreciationYear, PrintsTheOpeningValueAndTheYearsDepreciationWithEveryDigit) {
+TEST_P(DepreciationYear, PrintsTheOpeningValueAndTheYearsDepreciationAsTheStatementDoesOrExactly) {
     const DepreciationCase& c = GetParam();
     CliSandbox sandbox;
-    CommandResult result = sandbox.run({"depreciation", "--purchase", c.purchase, "--cost", c.cost, "--rate", c.rate,
-                                        "--method", c.method, "--year", c.year, "--year-end-month", "3"});
-    ASSERT_EQ(result.exitStatus, 0) << describe(result);
-    EXPECT_EQ(result.out, "opening " + c.opening + "\ndepreciation " + c.depreciation + "\n");
+    const std::vector<std::string> year = {"depreciation", "--purchase", c.purchase, "--cost",           c.cost,
+                                           "--rate",       c.rate,       "--method", c.method, "--year", c.year,
+                                           "--year-end-month", "3"};
+    CommandResult printed = sandbox.run(year);
+    ASSERT_EQ(printed.exitStatus, 0) << describe(printed);
+    EXPECT_EQ(printed.out, "opening " + c.opening + "\ndepreciation " + c.depreciation + "\n");
+    CommandResult exact = sandbox.run(year + std::vector<std::string>{"--exact"});
+    ASSERT_EQ(exact.exitStatus, 0) << describe(exact);
+    EXPECT_EQ(exact.out, "opening " + c.exactOpening + "\ndepreciation " + c.exactDepreciation + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     WorkedExamples, DepreciationYear,
     ::testing::Values(
-        DepreciationCase{"SL", "2004-06-15", "10000", "10", "2005", "10000", "833.3333587646484"},
+        DepreciationCase{"SL", "2004-06-15", "10000", "10", "2005", "10000.00", "833.33", "10000", "833.3333587646484"},
         // The method is given in any case.
-        DepreciationCase{"sl", "2004-06-15", "10000", "10", "2006", "9166.666641235352", "1000.0000305175781"},
-        DepreciationCase{"SL", "2004-06-15", "10000", "10", "2016", "0", "166.66636657714844"},
-        DepreciationCase{"Dv", "2004-06-15", "10000", "10", "2006", "9166.666654249033", "916.666679084301"},
-        DepreciationCase{"SL", "2005-02-01", "1200", "50", "2007", "500", "500"},
-        DepreciationCase{"DV", "2005-02-01", "1200", "50", "2016", "1.07421875", "0.537109375"},
-        DepreciationCase{"SL", "2004-03-31", "3000", "20", "2004", "3000", "50"}));
+        DepreciationCase{"sl", "2004-06-15", "10000", "10", "2006", "9166.67", "1000.00", "9166.666641235352",
+                         "1000.0000305175781"},
+        DepreciationCase{"SL", "2004-06-15", "10000", "10", "2016", "0.00", "166.67", "0", "166.66636657714844"},
+        DepreciationCase{"Dv", "2004-06-15", "10000", "10", "2006", "9166.67", "916.67", "9166.666654249033",
+                         "916.666679084301"},
+        DepreciationCase{"SL", "2005-02-01", "1200", "50", "2007", "500.00", "500.00", "500", "500"},
+        DepreciationCase{"DV", "2005-02-01", "1200", "50", "2016", "1.07", "0.54", "1.07421875", "0.537109375"},
+        DepreciationCase{"SL", "2004-03-31", "3000", "20", "2004", "3000.00", "50.00", "3000", "50"}));
 
 TEST(DepreciationSchedule, ListsEveryYearUntilTheValueIsUsedUp) {
     CliSandbox sandbox;
@@ -160,7 +169,7 @@ TEST(YearEndMonthFromTheDatabase, IsReadFromTheDatabaseNamedOnTheCommandLine) {
         sandbox.run({"depreciation", "--purchase", "2004-06-15", "--cost", "1200", "--rate", "10", "--method", "SL",
                      "--year", "2004", "--database", data + "/property.mdb"});
     ASSERT_EQ(depreciation.exitStatus, 0) << describe(depreciation);
-    EXPECT_EQ(depreciation.out, "opening 1200\ndepreciation 10\n");
+    EXPECT_EQ(depreciation.out, "opening 1200.00\ndepreciation 10.00\n");
 }
 
 TEST(YearEndMonthFromTheDatabase, IsReadFromTheOptionsRowOfTheConfiguredDatabase) {
@@ -172,7 +181,7 @@ TEST(YearEndMonthFromTheDatabase, IsReadFromTheOptionsRowOfTheConfiguredDatabase
     CommandResult depreciation = sandbox.run({"depreciation", "--purchase", "2004-06-15", "--cost", "10000", "--rate",
                                               "10", "--method", "SL", "--year", "2006"});
     ASSERT_EQ(depreciation.exitStatus, 0) << describe(depreciation);
-    EXPECT_EQ(depreciation.out, "opening 9166.666641235352\ndepreciation 1000.0000305175781\n");
+    EXPECT_EQ(depreciation.out, "opening 9166.67\ndepreciation 1000.00\n");
 }
 
 class YearCommandErrors : public ::testing::TestWithParam<ErrorCase> {};
@@ -215,6 +224,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "--year", "2005", "--schedule", "--year-end-month", "3"},
                   2,
                   "excludes"},
+        ErrorCase{"ExactWithoutYear",
+                  {"depreciation", "--purchase", "2004-06-15", "--cost", "1", "--rate", "10", "--method", "SL",
+                   "--schedule", "--exact", "--year-end-month", "3"},
+                  2,
+                  "--exact requires --year"},
         ErrorCase{"NegativeCost",
                   {"depreciation", "--purchase", "2004-06-15", "--cost", "-5", "--rate", "10", "--method", "SL",
                    "--year", "2005", "--year-end-month", "3"},

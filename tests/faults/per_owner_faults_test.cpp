@@ -201,7 +201,9 @@ TEST_F(WorkerFault, ACancelInTheMiddleLeavesNothingBehind) {
     running.signal(SIGINT);
     const CommandResult result = running.wait();
     expectEnded(workers);
-    expectFolderAsItWas(result, 130, folder_, {}, {"many"}, {"cancelled after ", " of 3000 owners (", "nothing was written"});
+    // Counted as the progress line counts: properties, then owners.
+    expectFolderAsItWas(result, 130, folder_, {}, {"many"},
+                        {"cancelled after ", " properties (", " of 3000 owners); nothing was written"});
 }
 
 // A second Ctrl-C ends the run at once, its workers with it, and leaves no private folder.

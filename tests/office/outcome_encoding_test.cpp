@@ -19,8 +19,10 @@ OwnerOutcome fullOutcome() {
     property.propertyCode = "P'6";
     property.propertyAddress = "6 Quay";
     property.ownerName = "Orla O'Brien";
+    property.dateRange = "Transactions From 1 June 2004 to 31 May 2005";
+    property.logo = "/srv/logo.bmp";
     property.lines = {{Block::Income, "R1", "Rent", Cents{150050}},
-                      {Block::NetAfterDepreciation, "", "Net after depreciation", Cents{-4200}}};
+                      {Block::Depreciation, "Depreciation", "(25% of 2004 year)", Cents{-4200}}};
     property.figures = {Cents{150050}, Cents{12000}, Cents{138050}, Cents{-1}, Cents{INT64_MIN}};
     outcome.statement = {property, PropertyStatement{}};
     return outcome;
@@ -64,7 +66,7 @@ TEST(OutcomeEncoding, CountsAndBlocksNoOutcomeHoldsAreRefused) {
     appendNumber(unknownBlock, 0);
     appendNumber(unknownBlock, 0);
     appendNumber(unknownBlock, 1);
-    for (const char* text : {"P1", "1 Road", "Owner"}) appendText(unknownBlock, text);
+    for (const char* text : {"P1", "1 Road", "Owner", "Transactions From", "logo.bmp"}) appendText(unknownBlock, text);
     appendNumber(unknownBlock, 1);
     appendNumber(unknownBlock, 99);
     for (const std::string& bytes : {vastCount, unknownBlock}) {

@@ -189,7 +189,7 @@ TEST_F(PerOwner, WorkersSpeakThroughTheRun) {
     const std::string dir = sandbox_.file("out");
     const CommandResult result = sandbox_.runOnTerminal(
         std::vector<std::string>{"statement"} + kSampleYear + std::vector<std::string>{"--all", "--database", kSample + ".db", "--per-owner", dir,
-                                               "--jobs", "4", "--home", home});
+                                               "--jobs", "4", "--home", home, "--no-owner-summary"});
     ASSERT_EQ(result.exitStatus, 0) << describe(result);
     const std::string warning = "reportlogo.bmp\" cannot be read";
     const std::size_t first = result.err.find(warning);
@@ -217,10 +217,33 @@ TEST_F(PerOwner, EachFileIsNumberedOnItsOwn) {
         perOwner(kFixtureYear + std::vector<std::string>{"--all", "--data", data, "--per-owner", dir, "--format", "txt"});
     ASSERT_EQ(result.exitStatus, 0) << describe(result);
     EXPECT_NE(result.err.find("wrote 2 statements and index.csv in " + dir), std::string::npos) << describe(result);
+    // ADAMS's two properties and the owner's summary.
     const std::string adams = readFile(dir + "/ADAMS.txt");
-    EXPECT_NE(adams.find("Page 1 of 2"), std::string::npos) << adams;
-    EXPECT_NE(adams.find("Page 2 of 2"), std::string::npos) << adams;
+    for (const char* page : {"Page 1 of 3", "Page 2 of 3", "Page 3 of 3"})
+        EXPECT_NE(adams.find(page), std::string::npos) << adams;
     EXPECT_NE(readFile(dir + "/BAKER.txt").find("Page 1 of 1"), std::string::npos);
+}
+
+// The run says for how many of the owners it wrote statements and names, on one line, the
+// owners it wrote none for because they have no properties.
+TEST_F(PerOwner, SaysForHowManyOwnersItWroteAndWhichHaveNoProperties) {
+    std::string idle;
+    for (int i = 1; i <= 7; ++i) idle += "INSERT INTO owner (code, name) VALUES ('I" + std::to_string(i) + "', 'Idle');";
+    const std::string data = sandbox_.writeDatabase("data", idle);
+    const std::string dir = sandbox_.file("out");
+    CommandResult all = perOwner(kFixtureYear + std::vector<std::string>{"--all", "--data", data, "--per-owner", dir});
+    ASSERT_EQ(all.exitStatus, 0) << describe(all);
+    EXPECT_NE(all.err.find("brackwell: wrote 2 statements for 2 of 9 owners and index.csv in " + dir +
+                           "; 7 owners have no properties: I1, I2, I3, I4, I5 and 2 more (7 in all)\n"),
+              std::string::npos)
+        << describe(all);
+    CommandResult named = perOwner(kFixtureYear + std::vector<std::string>{"--owner", "ADAMS", "I3", "--data", data,
+                                                                          "--per-owner", dir, "--force"});
+    ASSERT_EQ(named.exitStatus, 0) << describe(named);
+    EXPECT_NE(named.err.find("brackwell: wrote 1 statement for 1 of 2 owners and index.csv in " + dir +
+                             "; 1 owner has no properties: I3\n"),
+              std::string::npos)
+        << describe(named);
 }
 
 // Codes that would climb out of the folder, name a device or a hidden file, begin like an
@@ -455,7 +478,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"WorkersNotWhole", {"--per-owner", "{dir}/out", "--jobs", "1.5"}, 2, "not '1.5'"},
         ErrorCase{"UnknownFormat", {"--per-owner", "{dir}/out", "--format", "docx"}, 2, "--format"},
         ErrorCase{"FormatWithoutPerOwner", {"--format", "pdf", "--output", "{dir}/out.pdf"}, 2,
-                  "--format requires --per-owner"},
+                  "--format says what --per-owner DIR or --output - writes; with --output FILE the file's extension "
+                  "says what to write"},
         ErrorCase{"ForceWithoutPerOwner", {"--force", "--output", "{dir}/out.pdf"}, 2, "--force requires --per-owner"},
         ErrorCase{"KeepGoingWithoutPerOwner", {"--keep-going", "--output", "{dir}/out.pdf"}, 2,
                   "--keep-going requires --per-owner"},

@@ -1,6 +1,8 @@
-// brackwell statement --output x.csv, read back with a CSV parser: a line per printed line
-// with its block, the owner's code beside its name, texts that need quoting intact, and
-// amounts with a period whatever decimal separator the statement prints with.
+// brackwell statement --output x.csv, read back with a CSV parser: a record per printed line
+// with its block and the same five totals for every property, each with the period, the
+// owner's code beside its name, texts that need quoting intact, amounts with a period
+// whatever decimal separator the statement prints with; the byte-order mark and standard
+// output.
 
 #include <gtest/gtest.h>
 
@@ -19,10 +21,10 @@ using Record = std::vector<std::pair<std::string, std::string>>;
 
 const std::vector<std::string> kStatement = {"statement", "--from", "2004-04-01", "--to", "2005-03-31"};
 
-// A record as "block|account code|description|amount".
+// A record as "kind|block|account code|description|amount".
 std::string line(const Record& record) {
-    return field(record, "block") + "|" + field(record, "account code") + "|" + field(record, "description") + "|" +
-           field(record, "amount");
+    return field(record, "kind") + "|" + field(record, "block") + "|" + field(record, "account code") + "|" +
+           field(record, "description") + "|" + field(record, "amount");
 }
 
 std::vector<std::string> linesOf(const std::vector<Record>& records, const std::string& property) {
@@ -33,7 +35,7 @@ std::vector<std::string> linesOf(const std::vector<Record>& records, const std::
     return lines;
 }
 
-TEST(StatementCsv, HasALinePerPrintedLineWithItsBlockAndOwner) {
+TEST(StatementCsv, HasARecordPerPrintedLineAndTheSameTotalsForEveryProperty) {
     CliSandbox sandbox;
     const std::string data = sandbox.writeDatabase();
     CommandResult result =
@@ -42,22 +44,32 @@ TEST(StatementCsv, HasALinePerPrintedLineWithItsBlockAndOwner) {
     EXPECT_NE(result.err.find("wrote " + sandbox.file("s.csv")), std::string::npos) << describe(result);
 
     const std::string text = readFile(sandbox.file("s.csv"));
-    EXPECT_EQ(parseCsv(text).front(), (std::vector<std::string>{"owner code", "owner name", "property code", "block",
-                                                                 "account code", "description", "amount"}));
+    EXPECT_EQ(parseCsv(text).front(),
+              (std::vector<std::string>{"from", "to", "owner code", "owner name", "property code", "kind", "block",
+                                        "account code", "description", "amount"}));
     const std::vector<Record> records = csvRecords(text);
     EXPECT_EQ(linesOf(records, "A1"),
-              (std::vector<std::string>{"Income|R1|Rent|2500.50", "Income|R4|Reimbursements|120.00",
-                                        "Total||Income|2620.50", "Expenses|E1|Repairs|250.25",
-                                        "Expenses|E2|Rates|400.00", "Management fees|Fees|Management Fees|132.17",
-                                        "Total||Expenses|782.42", "Net profit|||1838.08",
-                                        "Depreciation|Depreciation||1183.33", "Net after depreciation|||654.75"}));
-    // A property without depreciation ends with its net profit.
-    EXPECT_EQ(linesOf(records, "O'NEIL").back(), "Net profit|||2100.00");
+              (std::vector<std::string>{
+                  "line|Income|R1|Rent|2500.50", "line|Income|R4|Reimbursements|120.00",
+                  "line|Expenses|E1|Repairs|250.25", "line|Expenses|E2|Rates|400.00",
+                  "line|Management fees|Fees|Management Fees|132.17", "line|Depreciation|Depreciation||1183.33",
+                  "total|Income||Total income|2620.50", "total|Expenses||Total expenses|782.42",
+                  "total|Net profit||Net profit|1838.08", "total|Depreciation||Total depreciation|1183.33",
+                  "total|Net after depreciation||Net after depreciation|654.75"}));
+    // A property without depreciation has the same totals, 0.00 of depreciation among them.
+    const std::vector<std::string> oneil = linesOf(records, "O'NEIL");
+    EXPECT_EQ(std::vector<std::string>(oneil.end() - 3, oneil.end()),
+              (std::vector<std::string>{"total|Net profit||Net profit|2100.00",
+                                        "total|Depreciation||Total depreciation|0.00",
+                                        "total|Net after depreciation||Net after depreciation|2100.00"}));
     for (const Record& record : records) {
         const bool baker = field(record, "property code") == "O'NEIL";
         EXPECT_EQ(field(record, "owner code"), baker ? "BAKER" : "ADAMS");
         EXPECT_EQ(field(record, "owner name"), baker ? "Bruce Baker" : "Alice Adams");
+        EXPECT_EQ(field(record, "from") + " " + field(record, "to"), "2004-04-01 2005-03-31");
     }
+    // Without --owner-summary no owner's totals.
+    EXPECT_EQ(text.find("owner total"), std::string::npos);
 }
 
 TEST(StatementCsv, TextsThatNeedQuotingComeBackWhole) {
@@ -96,7 +108,7 @@ TEST(StatementCsv, AmountsHaveAPeriodWhateverTheLocale) {
 
     CommandResult csv = sandbox.run(run + std::vector<std::string>{"--output", sandbox.file("s.csv")});
     ASSERT_EQ(csv.exitStatus, 0) << describe(csv);
-    EXPECT_EQ(linesOf(csvRecords(readFile(sandbox.file("s.csv"))), "A1")[8], "Depreciation|Depreciation||1183.33");
+    EXPECT_EQ(linesOf(csvRecords(readFile(sandbox.file("s.csv"))), "A1")[5], "line|Depreciation|Depreciation||1183.33");
 
     for (const char* jobs : {"1", "3"}) {
         CommandResult perOwner = sandbox.run(run + std::vector<std::string>{"--per-owner", sandbox.file(jobs),
@@ -108,6 +120,52 @@ TEST(StatementCsv, AmountsHaveAPeriodWhateverTheLocale) {
     EXPECT_EQ(readFile(sandbox.file("3/ADAMS.json")), adams);
     EXPECT_EQ(readFile(sandbox.file("3/index.csv")), readFile(sandbox.file("1/index.csv")));
 }
+
+struct MarkCase {
+    std::string name;
+    std::vector<std::string> arguments;  // after the command and the period
+    std::vector<std::string> marked;     // the files that begin with the mark
+    friend void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CsvByteOrderMark : public ::testing::TestWithParam<MarkCase> {};
+
+// --bom begins every CSV file the run writes with a UTF-8 byte-order mark, after which the
+// file reads as before; without it, none has one.
+TEST_P(CsvByteOrderMark, BeginsEveryCsvTheRunWrites) {
+    const std::string mark = "\xEF\xBB\xBF";
+    for (const bool asked : {true, false}) {
+        CliSandbox sandbox;
+        const std::string data = sandbox.writeDatabase();
+        std::vector<std::string> arguments = GetParam().arguments + std::vector<std::string>{"--all", "--data", data};
+        for (std::string& argument : arguments) {
+            if (argument.rfind("out", 0) == 0) argument = sandbox.file(argument);
+        }
+        if (asked) arguments.push_back("--bom");
+        CommandResult result = sandbox.run(arguments);
+        ASSERT_EQ(result.exitStatus, 0) << describe(result);
+        for (const std::string& file : GetParam().marked) {
+            const std::string text = readFile(sandbox.file(file));
+            EXPECT_EQ(text.rfind(mark, 0) == 0, asked) << file;
+            EXPECT_FALSE(parseCsv(asked ? text.substr(mark.size()) : text).empty()) << file;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CsvByteOrderMark,
+    ::testing::Values(
+        MarkCase{"StatementFile", kStatement + std::vector<std::string>{"--output", "out.csv"}, {"out.csv"}},
+        MarkCase{"PerOwnerFilesAndIndex",
+                 kStatement + std::vector<std::string>{"--per-owner", "out", "--format", "csv"},
+                 {"out/ADAMS.csv", "out/BAKER.csv", "out/index.csv"}},
+        MarkCase{"PerOwnerIndexBesidePdfs", kStatement + std::vector<std::string>{"--per-owner", "out"},
+                 {"out/index.csv"}},
+        MarkCase{"Summary",
+                 std::vector<std::string>{"summary", "--from", "2004-04-01", "--to", "2005-03-31", "--output",
+                                          "out.csv"},
+                 {"out.csv"}}),
+    [](const ::testing::TestParamInfo<MarkCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace brackwell::testing

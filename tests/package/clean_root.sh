@@ -140,7 +140,7 @@ for expected in "Profit and Loss Statement" "Harwood Family Trust" "Rent Receive
     exit 1
   fi
 done
-[ "$(cat "$work/layouts.txt")" = "$(printf 'owner\nsummary')" ] ||
+[ "$(cat "$work/layouts.txt")" = "$(printf 'owner\nowner_summary\nsummary')" ] ||
   { echo "the installed command lists the layouts: $(cat "$work/layouts.txt")"; exit 1; }
 rm -rf "$work/root"
 echo "installed, ran the demo and purged in a clean $suite root in $((SECONDS - start)) s"
