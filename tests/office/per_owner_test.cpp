@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "cli/cli_process.h"
 #include "cli/printed_statement.h"
@@ -208,6 +209,10 @@ TEST_F(PerOwner, WorkersSpeakThroughTheRun) {
     ASSERT_FALSE(counts.empty()) << result.err;
     EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end())) << result.err;
     EXPECT_LE(counts.back(), 12);
+    // A per-owner run counts its owners too.
+    EXPECT_TRUE(
+        std::regex_search(result.err, std::regex("brackwell: [0-9]+ of 12 properties \\([0-9] of 7 owners\\)")))
+        << result.err;
 }
 
 TEST_F(PerOwner, EachFileIsNumberedOnItsOwn) {
