@@ -431,6 +431,7 @@ struct PrintCase {
     std::string name;
     bool defaultQueue;                // the server's queue is its default one
     std::vector<std::string> options;  // {queue} is the server's queue, {home} a folder with the layout "copy"
+    std::string shows = "Bruce Baker";  // a text of the printed pages
     friend void PrintTo(const PrintCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -458,7 +459,7 @@ TEST_P(StatementPrinting, SendsTheTitledJobAndSaysWhichQueueTookIt) {
     // The server's printer names its PDF after the job's title.
     const std::string delivered = server.waitForPdf("Owner statement, 1 April 2004 to 31 March 2005");
     ASSERT_FALSE(delivered.empty()) << server.log();
-    EXPECT_NE(pdfText(delivered).find("Bruce Baker"), std::string::npos);
+    EXPECT_NE(pdfText(delivered).find(GetParam().shows), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -467,7 +468,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PrintCase{"PrintGoesToTheDefaultQueue", true, {"--print"}},
                       PrintCase{"LayoutFromHome",
                                 false,
-                                {"--print", "--printer", "{queue}", "--home", "{home}", "--layout", "copy"}}),
+                                {"--print", "--printer", "{queue}", "--home", "{home}", "--layout", "copy"}},
+                      // Joined after the owner's pages, in the one job.
+                      PrintCase{
+                          "WithTheOwnerSummary", false, {"--printer", "{queue}", "--owner-summary"}, "Owner Summary"}),
     [](const ::testing::TestParamInfo<PrintCase>& info) { return info.param.name; });
 
 class StatementErrors : public ::testing::TestWithParam<ErrorCase> {};

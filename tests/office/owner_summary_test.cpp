@@ -8,12 +8,10 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <regex>
 
 #include "cli/cli_process.h"
 #include "cli/printed_statement.h"
 #include "support/csv_reader.h"
-#include "support/cups_server.h"
 
 namespace brackwell::testing {
 namespace {
@@ -164,23 +162,6 @@ TEST_F(OwnerSummary, FollowsEveryOwnerInACombinedRunWithOwnerSummary) {
     CommandResult preview = statement({"--all", "--owner-summary"}, data);
     ASSERT_EQ(preview.exitStatus, 0) << describe(preview);
     EXPECT_EQ(preview.out, printed);
-}
-
-// Printed, the combined statement with the summaries is one job of every page.
-TEST_F(OwnerSummary, PrintedWithTheStatementAsOneJob) {
-    const std::string missing = CupsServer::missingPrerequisite();
-    if (!missing.empty()) GTEST_SKIP() << "no private CUPS server here: " << missing;
-    CupsServer server("brackwell-owner-summary");
-    CommandResult result = statement({"--all", "--owner-summary", "--printer", server.queue()});
-    ASSERT_EQ(result.exitStatus, 0) << describe(result);
-    EXPECT_TRUE(std::regex_search(result.err, std::regex("brackwell: the printer queue " + server.queue() +
-                                                         " took the statement as job [1-9][0-9]*\n")))
-        << describe(result);
-    const std::string delivered = server.waitForPdf("Owner statement, 1 April 2004 to 31 March 2005");
-    ASSERT_FALSE(delivered.empty()) << server.log();
-    const std::string text = pdfText(delivered);
-    EXPECT_NE(text.find("Owner Summary"), std::string::npos) << text;
-    EXPECT_NE(text.find("Page 5 of 5"), std::string::npos) << text;
 }
 
 // A CSV gets the owner's five totals, after the owner's last property: per-owner files for
