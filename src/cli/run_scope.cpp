@@ -136,6 +136,13 @@ void RunScope::pointAt(const char* variable, const fs::path& path) {
 }
 
 void RunScope::set(const std::string& key, const std::string& value) {
+    // The copies are the run's own and are removed when it ends: they need not reach the disk.
+    struct Unsynced {
+        Unsynced() { setStoreFileSync(false); }
+        ~Unsynced() { setStoreFileSync(true); }
+        Unsynced(const Unsynced&) = delete;
+        Unsynced& operator=(const Unsynced&) = delete;
+    } unsynced;
     const std::string section = "Settings";
     // A copy that refuses the write (a malformed store file) refuses the component's
     // registry test as well, and the component then reads the per-user copy.

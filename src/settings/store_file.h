@@ -29,6 +29,11 @@ bool canReplaceFile(const std::string& path);
 // the umask, else what the umask leaves. Returns 0 or the errno of the step that failed.
 int replaceFile(const std::string& path, std::string_view content, std::optional<unsigned> newMode = std::nullopt);
 
+// Whether replaceFile makes each replacement durable on this thread, syncing the file and its
+// folder: on, unless turned off for files that need not outlive the process, such as a run's
+// private copies of the stores.
+void setStoreFileSync(bool sync);
+
 // The system's text for an errno.
 std::string describeError(int error);
 

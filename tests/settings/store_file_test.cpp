@@ -41,21 +41,28 @@ TEST(StoreFile, KnowsWhereItMayWriteEvenAsRoot) {
     for (const Case& c : cases) EXPECT_EQ(canReplaceFile(c.path), c.writable) << c.path;
 }
 
+// Synced or not (a run's private copies), a replacement is the same.
 TEST(StoreFile, ReplacesKeepingPermissionsAndLinks) {
-    TempDir dir;
-    std::string target = dir.file("machine.reg");
-    writeFile(target, "old");
-    ::chmod(target.c_str(), 0640);
-    fs::create_symlink(target, dir.file("link.reg"));
+    for (bool sync : {true, false}) {
+        SCOPED_TRACE(sync ? "synced" : "not synced");
+        TempDir dir;
+        std::string target = dir.file("machine.reg");
+        writeFile(target, "old");
+        ::chmod(target.c_str(), 0640);
+        fs::create_symlink(target, dir.file("link.reg"));
 
-    ASSERT_EQ(replaceFile(dir.file("link.reg"), "new"), 0);
-    EXPECT_TRUE(fs::is_symlink(dir.file("link.reg")));
-    EXPECT_EQ(readFile(target), "new");
-    struct stat info {};
-    ASSERT_EQ(::stat(target.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
-    // No temporary file is left behind.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+        setStoreFileSync(sync);
+        const int result = replaceFile(dir.file("link.reg"), "new");
+        setStoreFileSync(true);
+        ASSERT_EQ(result, 0);
+        EXPECT_TRUE(fs::is_symlink(dir.file("link.reg")));
+        EXPECT_EQ(readFile(target), "new");
+        struct stat info {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        // No temporary file is left behind.
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+    }
 }
 
 TEST(StoreFile, ReportsWhyItCouldNotReadOrWrite) {

@@ -17,6 +17,9 @@ namespace brackwell {
 
 namespace {
 
+// Whether replaceFile syncs on this thread (setStoreFileSync).
+thread_local bool storeFileSync = true;
+
 // The file a path names, symbolic links followed; the path itself while nothing is there.
 std::string targetOf(const std::string& path) {
     char resolved[PATH_MAX];
@@ -215,16 +218,19 @@ int replaceFile(const std::string& path, std::string_view content, std::optional
         return fail(errno);
     }
     if (int error = writeAll(fd.get(), content)) return fail(error);
-    if (::fsync(fd.get()) != 0) return fail(errno);
+    if (storeFileSync && ::fsync(fd.get()) != 0) return fail(errno);
     if (int error = fd.close()) return fail(error);
     if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
 
+    if (!storeFileSync) return 0;
     FileDescriptor folder(::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0) {
         [[maybe_unused]] int ignored = ::fsync(folder.get());  // makes the rename durable; best effort
     }
     return 0;
 }
+
+void setStoreFileSync(bool sync) { storeFileSync = sync; }
 
 std::string describeError(int error) { return std::generic_category().message(error); }
 
