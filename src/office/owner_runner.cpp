@@ -1,5 +1,6 @@
 #include "office/owner_runner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -26,18 +27,30 @@ namespace brackwell::office {
 
 namespace {
 
-// Batches of owners of about `properties` properties each, so that the workers share the
-// run evenly while each run of the component serves many owners.
-std::vector<OwnerBatch> batchesOf(const std::vector<OwnerProperties>& owners, std::size_t properties) {
+// The fewest properties a batch is given towards the end of a run, unless batches are
+// smaller from the start.
+constexpr std::size_t kLeastBatch = 16;
+
+// Batches of owners for `workers` workers, given out in order: a quarter of a worker's share
+// of the properties each at first, so that each run of the component serves many owners,
+// then a share of what is left (a worker's share of it, halved) down to kLeastBatch, so
+// that the workers finish at about the same time. With `ownerByOwner`, an owner a batch.
+std::vector<OwnerBatch> batchesOf(const std::vector<OwnerProperties>& owners, std::size_t workers, bool ownerByOwner) {
+    std::size_t left = 0;
+    for (const OwnerProperties& owner : owners) left += owner.properties.size();
+    const std::size_t most = (left + workers * 4 - 1) / (workers * 4);
     std::vector<OwnerBatch> batches;
     std::size_t inBatch = 0;
+    std::size_t size = 0;
     for (std::size_t i = 0; i < owners.size(); ++i) {
-        if (batches.empty() || inBatch >= properties) {
+        if (batches.empty() || inBatch >= size) {
             batches.push_back({i, i});
             inBatch = 0;
+            size = ownerByOwner ? 0 : std::min(most, std::max(left / (workers * 2), kLeastBatch));
         }
         batches.back().last = i + 1;
         inBatch += owners[i].properties.size();
+        left -= owners[i].properties.size();
     }
     return batches;
 }
@@ -181,12 +194,8 @@ std::size_t runOwners(const std::vector<OwnerProperties>& owners, const OwnerJob
 
     platform::keepFreedMemory();
     const EngineCreator engines = registeredEngine(kEngineProgId);
-    std::size_t properties = 0;
-    for (const OwnerProperties& owner : owners) properties += owner.properties.size();
     const std::size_t workerCount = std::min<std::size_t>(std::max(1u, jobs), std::max<std::size_t>(1, owners.size()));
-    // Four batches a worker: enough to share out owners of different sizes evenly.
-    const std::vector<OwnerBatch> batches =
-        batchesOf(owners, job.ownerByOwner ? 0 : (properties + workerCount * 4 - 1) / (workerCount * 4));
+    const std::vector<OwnerBatch> batches = batchesOf(owners, workerCount, job.ownerByOwner);
     // What every worker thread sets before it builds, whichever process it runs in.
     auto prepareWorkerThread = [&] {
         platform::setLocale(locale);

@@ -1,16 +1,19 @@
 #include "office/worker_processes.h"
 
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <new>
 #include <string_view>
 #include <thread>
 
@@ -24,10 +27,8 @@ namespace brackwell::office {
 namespace {
 
 // What a worker sends, each message its kind, its length and that many bytes.
-constexpr char kProgress = 'P';  // properties its engines counted (less after a rebuild)
-constexpr char kWarning = 'W';   // a warning's subject and text
-constexpr char kBegun = 'B';     // the owner whose statement it began
-constexpr char kBatch = 'O';     // a batch's number and its owners' outcomes, in order
+constexpr char kWarning = 'W';  // a warning's subject and text
+constexpr char kBatch = 'O';    // a batch's number and its owners' outcomes, in order
 constexpr std::size_t kHeader = 1 + sizeof(std::uint64_t);
 // How long the process waits for a message before it looks for an interrupt again, should
 // one come just before it begins to wait.
@@ -65,6 +66,20 @@ std::optional<std::uint64_t> receiveBatch(int channel) {
     return ByteReader(std::string_view(bytes, sizeof bytes)).number();
 }
 
+}  // namespace
+
+// What a worker shows the run without waking it, in memory they share: the properties its
+// engines have counted (less after a rebuild), and the owner it began last, plus one (0
+// while it has begun none).
+struct WorkerProcesses::Board {
+    std::atomic<std::int64_t> properties{0};
+    std::atomic<std::uint64_t> owner{0};
+};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free && std::atomic<std::uint64_t>::is_always_lock_free,
+              "the board is shared by processes");
+
+namespace {
+
 volatile std::sig_atomic_t cancelNoted = 0;
 
 // SIGTERM, which the process a worker works for sends to cancel it, counts in the worker as
@@ -78,7 +93,8 @@ void onCancel(int) {
 // A worker, from its fork to its end. Ctrl-C and a hang-up from the terminal reach the
 // whole process group, but it is the process it works for that decides: that process
 // cancels it with SIGTERM, and its end ends the worker.
-[[noreturn]] void runWorker(int channel, pid_t parent, const sigset_t& signalMask, const BatchBuilder& build) {
+[[noreturn]] void runWorker(int channel, WorkerProcesses::Board& board, pid_t parent, const sigset_t& signalMask,
+                            const BatchBuilder& build) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(1);
     struct sigaction ignore {};
@@ -101,20 +117,12 @@ void onCancel(int) {
         appendText(bytes, text);
         sendMessage(bytes);
     });
-    relayProgress([&](std::ptrdiff_t properties) {
-        std::string bytes = message(kProgress);
-        appendNumber(bytes, static_cast<std::uint64_t>(static_cast<std::int64_t>(properties)));
-        sendMessage(bytes);
-    });
+    relayProgress([&](std::ptrdiff_t properties) { board.properties += properties; });
     // A thread of its own, as a worker thread has: the calling thread's state (its open
     // database among it) is the forking process's, not the worker's.
     std::thread worker([&] {
         for (std::optional<std::uint64_t> batch; connected && (batch = receiveBatch(channel));) {
-            std::vector<OwnerOutcome> outcomes = build(*batch, [&](std::size_t owner) {
-                std::string bytes = message(kBegun);
-                appendNumber(bytes, owner);
-                sendMessage(bytes);
-            });
+            std::vector<OwnerOutcome> outcomes = build(*batch, [&](std::size_t owner) { board.owner = owner + 1; });
             std::string bytes = message(kBatch);
             appendNumber(bytes, *batch);
             for (const OwnerOutcome& outcome : outcomes) appendOutcome(bytes, outcome);
@@ -139,9 +147,9 @@ std::string howItEnded(int status) {
 struct WorkerProcesses::Worker {
     pid_t pid = -1;
     int channel = -1;                   // -1 once it has ended
+    Board* board = nullptr;
     std::string received;               // bytes not yet read as a whole message
     std::optional<std::size_t> batch;   // the batch it is building
-    std::optional<std::size_t> owner;   // the owner of that batch it began last
     bool cancelled = false;
     std::string fault;                  // what it sent that could not be read
     std::optional<pagewright::EndedOnInterrupt> endedOnInterrupt;
@@ -156,6 +164,11 @@ bool WorkerProcesses::available() {
 WorkerProcesses::WorkerProcesses(const std::vector<OwnerProperties>& owners, std::vector<OwnerBatch> batches,
                                  std::size_t count, BatchBuilder build)
     : owners_(owners), batches_(std::move(batches)), outcomes_(owners.size()) {
+    if (count == 0) return;
+    void* boards = ::mmap(nullptr, count * sizeof(Board), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (boards == MAP_FAILED) return;
+    boards_ = {static_cast<Board*>(boards), count};
+    for (Board& board : boards_) new (&board) Board;
     // Held back until each worker has its own handlers and its id is registered here.
     sigset_t blocked;
     sigset_t previous;
@@ -175,12 +188,13 @@ WorkerProcesses::WorkerProcesses(const std::vector<OwnerProperties>& owners, std
         if (pid == 0) {
             ::close(channel[0]);
             for (const std::unique_ptr<Worker>& other : workers_) ::close(other->channel);
-            runWorker(channel[1], parent, previous, build);
+            runWorker(channel[1], boards_[w], parent, previous, build);
         }
         ::close(channel[1]);
         auto worker = std::make_unique<Worker>();
         worker->pid = pid;
         worker->channel = channel[0];
+        worker->board = &boards_[w];
         worker->endedOnInterrupt.emplace(pid);
         workers_.push_back(std::move(worker));
     }
@@ -191,6 +205,7 @@ WorkerProcesses::WorkerProcesses(const std::vector<OwnerProperties>& owners, std
 WorkerProcesses::~WorkerProcesses() {
     stop();
     while (anyOpen()) pump();
+    if (!boards_.empty()) ::munmap(boards_.data(), boards_.size() * sizeof(Board));
 }
 
 OwnerOutcome WorkerProcesses::wait(std::size_t owner) {
@@ -250,7 +265,12 @@ void WorkerProcesses::pump() {
         polledWorkers.push_back(worker.get());
     }
     // An interrupt ends the wait early (EINTR), and is seen above the next time.
-    if (polled.empty() || ::poll(polled.data(), polled.size(), kPollMilliseconds) <= 0) return;
+    const int ready = polled.empty() ? 0 : ::poll(polled.data(), polled.size(), kPollMilliseconds);
+    std::int64_t properties = 0;
+    for (const Board& board : boards_) properties += board.properties;
+    addRelayedProgress(static_cast<std::ptrdiff_t>(properties - propertiesShown_));
+    propertiesShown_ = properties;
+    if (ready <= 0) return;
     for (std::size_t i = 0; i < polled.size(); ++i) {
         if (polled[i].revents == 0) continue;
         Worker& worker = *polledWorkers[i];
@@ -278,16 +298,9 @@ void WorkerProcesses::pump() {
 void WorkerProcesses::handle(Worker& worker, char kind, const std::string& bytes) {
     try {
         ByteReader reader(bytes);
-        if (kind == kProgress) {
-            addRelayedProgress(static_cast<std::ptrdiff_t>(static_cast<std::int64_t>(reader.number())));
-        } else if (kind == kWarning) {
+        if (kind == kWarning) {
             const std::string subject = reader.text();
             pagewright::warnOnce(subject, reader.text());
-        } else if (kind == kBegun) {
-            const std::uint64_t owner = reader.number();
-            if (!worker.batch || owner < batches_[*worker.batch].first || owner >= batches_[*worker.batch].last)
-                throw EncodingError("the beginning of an owner outside its batch");
-            worker.owner = owner;
         } else if (kind == kBatch) {
             if (!worker.batch || reader.number() != *worker.batch)
                 throw EncodingError("the outcomes of a batch it was not building");
@@ -298,7 +311,6 @@ void WorkerProcesses::handle(Worker& worker, char kind, const std::string& bytes
             for (std::size_t i = batch.first; i < batch.last; ++i)
                 outcomes_[i] = std::move(outcomes[i - batch.first]);
             worker.batch.reset();
-            worker.owner.reset();
             assign(worker);
         } else {
             throw EncodingError("a message of a kind it has none of");
@@ -324,7 +336,10 @@ void WorkerProcesses::ended(Worker& worker) {
     lastEnd_ = worker.fault.empty() ? howItEnded(status) : worker.fault;
     if (!worker.batch) return;
     const OwnerBatch& batch = batches_[*worker.batch];
-    const OwnerProperties& building = owners_[worker.owner.value_or(batch.first)];
+    // The owner it began last, when that is one of this batch's.
+    const std::uint64_t begun = worker.board->owner;
+    const bool inBatch = begun > batch.first && begun <= batch.last;
+    const OwnerProperties& building = owners_[inBatch ? static_cast<std::size_t>(begun - 1) : batch.first];
     const std::string failure = "the worker process building the statement of " +
                                 (building.code.empty() ? std::string("the owner without a code")
                                                        : "owner " + building.code) +

@@ -5,7 +5,8 @@
 // the calling one, so that it starts with the run's settings, database and printing moment
 // and pays no start-up of its own; it builds the batches of owners it is given one at a
 // time, on a thread of its own (with a worker thread's fresh state), and sends back each
-// batch's outcomes, the progress and warnings of its engines, and the owner it is building.
+// batch's outcomes and the warnings of its engines; in memory they share, it shows how many
+// properties its engines have counted and the owner it is building.
 //
 // A worker that ends before its batch is back fails the batch's owners, naming the owner it
 // was building. An interrupt of this process cancels every worker; a second one, or the end
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,7 @@ public:
     void stop();
 
     struct Worker;
+    struct Board;
 
 private:
     // Reads what the workers sent, waiting a little for it.
@@ -70,11 +73,13 @@ private:
 
     const std::vector<OwnerProperties>& owners_;
     std::vector<OwnerBatch> batches_;
+    std::span<Board> boards_;  // one a worker, shared with them
     std::vector<std::unique_ptr<Worker>> workers_;
     std::vector<std::optional<OwnerOutcome>> outcomes_;
     std::size_t nextBatch_ = 0;
     bool stopped_ = false;
     std::string lastEnd_;  // how the last worker that held a batch ended, for owners left unbuilt
+    std::int64_t propertiesShown_ = 0;  // of the workers' boards, passed on to the progress line
 };
 
 }  // namespace brackwell::office
