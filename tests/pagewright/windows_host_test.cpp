@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 using brackwell::testing::CupsServer;
 using brackwell::testing::TempDir;
 using testing::run;
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
@@ -189,7 +190,7 @@ TEST_F(WindowsHost, ThePrintDialogsCopiesArePrintedAndItsCancelPrintsNothing) {
 }
 
 // Destination 6 writes the PDF that the Linux command writes for the same database, period
-// and settings: the same printed lines, every word within half a point.
+// and settings: the same printed lines, every word within half a point, and the same title.
 TEST_F(WindowsHost, ThePdfMatchesTheLinuxCommands) {
     const std::string command = std::string(BRACKWELL_BINARY_DIR) + "/brackwell";
     if (!fs::exists(command)) GTEST_SKIP() << command << " is not built";
@@ -203,6 +204,8 @@ TEST_F(WindowsHost, ThePdfMatchesTheLinuxCommands) {
         "BRACKWELL_USER_SETTINGS=user.ini " + shellWord(command) + " statement " + kLinuxPeriod + " --select " +
         shellWord(kSelection) + " --output linux.pdf");
     testing::expectSamePdf(windowsPdf, dir_.file("linux.pdf"));
+    // The component gives the engine no title: the PDF's is the layout's, with the period.
+    EXPECT_THAT(run("pdfinfo " + shellWord(windowsPdf)), ContainsRegex(std::string("Title: +") + kStatementTitle + "\n"));
 }
 
 }  // namespace
