@@ -30,6 +30,9 @@ constexpr const char* kUserVariable = "BRACKWELL_USER_SETTINGS";
 
 constexpr std::string_view kRunFolderPrefix = "brackwell-run-";
 constexpr std::string_view kNewFolderPrefix = "brackwell-new-";
+// A file in a run's folder that says its run holds the lock on the folder. Earlier versions'
+// runs took no lock and made no such file: their folders, live or not, are left alone.
+constexpr const char* kLockedMark = "locked";
 
 // Removes the folders of this user's runs in `temporary` that no live run holds: left by
 // runs that were killed.
@@ -39,7 +42,8 @@ void removeEndedRunFolders(const fs::path& temporary) {
     for (const fs::directory_entry& entry : fs::directory_iterator(temporary, ec)) {
         struct stat info {};
         if (!entry.path().filename().string().starts_with(kRunFolderPrefix) ||
-            ::lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+            ::lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+            ::lstat((entry.path() / kLockedMark).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
             continue;
         if (office::FolderLock(entry.path()).state() == office::FolderLock::State::Held) ended.push_back(entry.path());
     }
@@ -73,6 +77,7 @@ RunScope::RunScope() {
                              "; set TMPDIR to a writable folder");
         }
         lock_.emplace(pattern);
+        std::ofstream(fs::path(pattern) / kLockedMark);
         const fs::path named =
             temporary / (std::string(kRunFolderPrefix) + fs::path(pattern).filename().string().substr(kNewFolderPrefix.size()));
         if (::renameat2(AT_FDCWD, pattern.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) == 0) {

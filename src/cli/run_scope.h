@@ -4,8 +4,8 @@
 // both settings stores with the location written into it, and the environment points the
 // component at the copies. The user's own settings files are never written; the copies are
 // removed and the environment put back when the scope ends, or by an interrupt that ends
-// the program. The copies' folder is locked while the run lives; a run removes the folders
-// that killed runs of the same user left, which no run holds.
+// the program. The copies' folder is locked while the run lives, and marked as locked; a run
+// removes the marked folders that killed runs of the same user left, which no run holds.
 
 #include <filesystem>
 #include <map>

@@ -393,6 +393,11 @@ TEST_F(PerOwnerExchange, AKillDuringTheMovesIsFinishedByTheNextRun) {
     EXPECT_EQ(killed.wait().signal, SIGKILL);
     ASSERT_TRUE(fs::exists(folder_ + "/.brackwell-journal")) << "the moves were done before the kill landed";
     EXPECT_FALSE(listFolder(temporary_).empty()) << "the killed run's settings copy";
+    // A run of an earlier version takes no lock on its folder, so it cannot be told from a
+    // killed one: its folder stays.
+    const std::string earlier = temporary_ + "/brackwell-run-EARLIER";
+    fs::create_directories(earlier);
+    writeFile(earlier + "/settings.ini", "[Settings]\n");
 
     // The next run, without --force, finishes the change and is then refused the full folder.
     const CommandResult next = testing::run(run(false));
@@ -400,7 +405,8 @@ TEST_F(PerOwnerExchange, AKillDuringTheMovesIsFinishedByTheNextRun) {
     EXPECT_EQ(next.exitCode, 2) << next.output;
     EXPECT_THAT(next.output, HasSubstr(folder_ + " is not empty"));
     expectEveryFileNew();
-    EXPECT_THAT(listFolder(temporary_), ::testing::IsEmpty());
+    EXPECT_THAT(listFolder(temporary_), ::testing::ElementsAre("brackwell-run-EARLIER"));
+    EXPECT_TRUE(fs::exists(earlier + "/settings.ini"));
 }
 
 // Ctrl-C twice once the journal is written: the files are written, and the run says so and
