@@ -434,13 +434,20 @@ TEST_F(OfficeWideSettings, AFileThatCannotBeReadIsAFailureThatNamesIt) {
 }
 
 TEST_F(OfficeWideSettings, TheSystemWriteGoesToTheFirstFolderReadableByEveryUser) {
+    // The first folder of XDG_CONFIG_DIRS is missing as well, two levels of it.
+    ScopedEnvironment missing("XDG_CONFIG_DIRS", dir.file("a/xdg") + ":" + dir.file("b"));
+    const fs::perms existing = fs::status(dir.file("")).permissions();
     const mode_t umask = ::umask(077);
     WriteSystemSetting("Settings", "apppath", "/srv/tollhaven");
     WriteSystemSetting("Configure", "ReportLogo", "/srv/logo.bmp");
     ::umask(umask);
-    EXPECT_EQ(readFile(systemFile("a")), "[Settings]\napppath=/srv/tollhaven\n\n[Configure]\nReportLogo=/srv/logo.bmp\n");
-    EXPECT_EQ(fs::status(systemFile("a")).permissions() & fs::perms::all, static_cast<fs::perms>(0644));
-    EXPECT_EQ(fs::status(dir.file("a/tollhaven")).permissions() & fs::perms::all, static_cast<fs::perms>(0755));
+    EXPECT_EQ(readFile(systemFile("a/xdg")), "[Settings]\napppath=/srv/tollhaven\n\n[Configure]\nReportLogo=/srv/logo.bmp\n");
+    EXPECT_EQ(fs::status(systemFile("a/xdg")).permissions() & fs::perms::all, static_cast<fs::perms>(0644));
+    // Every folder the write made, or another user could not reach the file.
+    for (const std::string folder : {"a", "a/xdg", "a/xdg/tollhaven"}) {
+        EXPECT_EQ(fs::status(dir.file(folder)).permissions() & fs::perms::all, static_cast<fs::perms>(0755)) << folder;
+    }
+    EXPECT_EQ(fs::status(dir.file("")).permissions(), existing);  // a folder it did not make stays as it was
     EXPECT_FALSE(fs::exists(dir.file("b")));
     EXPECT_FALSE(fs::exists(user));
     EXPECT_EQ(ReadSetting("Settings", "apppath", "default"), "/srv/tollhaven");

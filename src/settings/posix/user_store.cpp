@@ -98,9 +98,22 @@ std::optional<StoredSetting> withoutPlaceholder(std::optional<StoredSetting> fou
     return found;
 }
 
+// Makes `folder` and the folders above it that are missing; those made here get `mode` when
+// given, whatever the umask. Folders that were there are left as they are.
+void makeFolders(const std::filesystem::path& folder, std::optional<mode_t> mode, std::error_code& ec) {
+    std::vector<std::filesystem::path> missing;
+    for (std::filesystem::path f = folder; !f.empty() && !std::filesystem::exists(f, ec) && !ec; f = f.parent_path()) {
+        missing.push_back(f);
+        if (f == f.parent_path()) break;
+    }
+    for (auto f = missing.rbegin(); f != missing.rend() && !ec; ++f) {
+        if (std::filesystem::create_directory(*f, ec) && mode) ::chmod(f->c_str(), *mode);
+    }
+}
+
 // Writes one setting into a file of the per-user store, keeping everything else in it and
-// creating its folder; a new file and folder get `newMode` and 0755 when given (the system's
-// file, which every user reads), else what the umask leaves.
+// creating its folders; a new file and new folders get `newMode` and 0755 when given (the
+// system's file, which every user reads), else what the umask leaves.
 void writeStoreFile(const std::string& path, UserStoreFile which, const std::string& sSection,
                     const std::string& sKey, const std::string& sValue, std::optional<unsigned> newMode) {
     if (auto why = IniFile::unwritable(sSection, sKey, sValue))
@@ -109,11 +122,7 @@ void writeStoreFile(const std::string& path, UserStoreFile which, const std::str
     IniFile file = readUserStore(path, which);
     file.setValue(sSection, sKey, sValue);
     std::error_code ec;
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (!folder.empty() && !std::filesystem::exists(folder, ec)) {
-        std::filesystem::create_directories(folder, ec);
-        if (!ec && newMode) ::chmod(folder.c_str(), 0755);
-    }
+    makeFolders(std::filesystem::path(path).parent_path(), newMode ? std::optional<mode_t>(0755) : std::nullopt, ec);
     if (ec) throw userStoreError("write", path, ec.value(), which);
     if (int error = replaceFile(path, file.text(), newMode)) throw userStoreError("write", path, error, which);
 }
