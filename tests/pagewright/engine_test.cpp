@@ -524,6 +524,24 @@ TEST_F(EngineTest, AReplacedExportKeepsItsPermissionsAndGroup) {
     }
 }
 
+// An export over a link replaces the link with a file of its own: it takes nothing of the
+// link's target, whose owner may be another user's, and leaves the target as it was.
+TEST_F(EngineTest, AnExportOverALinkIsANewFile) {
+    const std::string target = dir.file("elsewhere.pdf");
+    brackwell::testing::writeFile(target, "earlier");
+    brackwell::testing::setAttributes(target, brackwell::testing::FileAttributes{0600, static_cast<unsigned>(::getegid())});
+    const std::string path = dir.file("linked.pdf");
+    fs::create_symlink(target, path);
+    {
+        auto engine = loaded(codes::kPdfFile, path);
+        head(*engine, "Owner A");
+    }
+    EXPECT_FALSE(fs::is_symlink(path));
+    EXPECT_EQ(brackwell::testing::attributesOf(path),
+              (brackwell::testing::FileAttributes{brackwell::testing::newFileMode(), static_cast<unsigned>(::getegid())}));
+    EXPECT_EQ(readFile(target), "earlier");
+}
+
 TEST_F(EngineTest, FlushAndShowWriteTheExportNow) {
     auto engine = loaded();
     head(*engine, "Owner A");

@@ -123,7 +123,9 @@ void flushToDisk(const std::string& path) {
 
 void keepAttributes(const std::string& replaced, const std::string& replacement) {
     struct stat info {};
-    if (::stat(replaced.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    // A link is replaced by the new file, not written through: its target's owner and mode
+    // are not the replaced file's.
+    if (::lstat(replaced.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
     mode_t mode = info.st_mode & 07777;
     // Only the superuser may give a file away; anyone may pass on a group they belong to.
     if (::chown(replacement.c_str(), info.st_uid, info.st_gid) != 0 &&
